@@ -1,0 +1,130 @@
+#include "core/render/chrome.h"
+
+#include "core/cache/cache.h"
+#include "core/formats/formats.h"
+#include "core/render/draw.h"
+#include "core/render/views.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+constexpr int32_t STATUS_Y = 192;
+constexpr uint32_t SIX_DIGIT_LIMIT = 0x1000000;
+
+uint8_t band_colour(uint32_t band) { return band % 2 == 0 ? BAND_EVEN : BAND_ODD; }
+
+// Six digits at x 40 down to 0, least significant first; leading zeros dimmed.
+void draw_six_digits(int32_t y, uint32_t offset, uint8_t fg, uint8_t bg)
+{
+    for (int j = 0; j < 6; ++j) {
+        const uint8_t colour = j == 0 || offset >> (4 * j) ? fg : DIM_GREY;
+        draw_glyph(40 - 8 * j, y, hex_digits[(offset >> (4 * j)) & 15], colour, bg);
+    }
+}
+
+// Seven digits 7 pixels apart from x -1, most significant first: each glyph's
+// blank eighth column is painted over by the next, the last one's lands on the
+// view's first column, which the view repaints.
+void draw_seven_digits(int32_t y, uint32_t offset, uint8_t fg, uint8_t bg)
+{
+    for (int j = 0; j < 7; ++j)
+        draw_glyph(-1 + 7 * j, y, hex_digits[(offset >> (24 - 4 * j)) & 15], fg, bg);
+}
+
+} // namespace
+
+void draw_title_corner() { draw_text(0, 0, "\x01\x01" "1.3 ", BAND_EVEN); }
+
+void draw_ruler()
+{
+    for (uint32_t n = 0; n < 34; ++n) {
+        const bool digit = n % 4 == 0;
+        draw_glyph(VIEW_X + 8 * int32_t(n), 0, digit ? hex_digits[n % 16] : '.',
+                   digit ? RULER_GREY : DIM_GREY, n % 2 == 0 ? BAND_ODD : BAND_EVEN);
+    }
+}
+
+void draw_address_column(uint32_t offset, uint32_t bytes_per_band, uint32_t band_height)
+{
+    const int32_t height = int32_t(band_height);
+    const int32_t bottom = VIEW_Y + VIEW_HEIGHT;
+    // Summed in 64 bits like the views' rows: bands past 2^32 count as past the end.
+    uint64_t band_offset = offset;
+    uint32_t band = 0;
+    for (int32_t y = VIEW_Y; y < bottom; y += height, band_offset += bytes_per_band, ++band) {
+        const uint8_t bg = band_colour(band);
+        const uint8_t fg = y == VIEW_Y ? HIGHLIGHT : band_offset < file_size ? OFFSET_GREY : DIM_GREY;
+        const int32_t end = y + height < bottom ? y + height : bottom;
+        int32_t filler = y;
+        if (y <= bottom - 8) {
+            const uint32_t shown = uint32_t(band_offset);
+            if (band_offset < SIX_DIGIT_LIMIT)
+                draw_six_digits(y, shown, fg, bg);
+            else
+                draw_seven_digits(y, shown, fg, bg);
+            filler = y + 8;
+        }
+        for (int32_t r = filler; r < end; ++r)
+            fill_span(0, r, VIEW_X, bg);
+    }
+}
+
+void draw_address_column_for_mode(uint32_t offset)
+{
+    if (mode == MODE_TILE) {
+        const TileFormat& format = tile_formats[current_tile_format];
+        draw_address_column(offset, row_bytes_of(format), format.tile_height);
+    } else {
+        draw_address_column(offset, row_bytes_of(raw_formats[current_raw_format]) * 8, 8);
+    }
+}
+
+void draw_margin_stripes(uint32_t width, uint32_t band_height)
+{
+    // Widths of 272 and more leave a length of 0 or less: nothing is drawn.
+    const int32_t x = VIEW_X + int32_t(width);
+    uint32_t row_in_band = 0;
+    uint32_t band = 0;
+    for (int32_t y = VIEW_Y; y < VIEW_Y + VIEW_HEIGHT; ++y) {
+        fill_span(x, y, VIEW_X + VIEW_WIDTH - x, band_colour(band));
+        if (++row_in_band == band_height) {
+            row_in_band = 0;
+            ++band;
+        }
+    }
+}
+
+void draw_status()
+{
+    const char* name;
+    uint32_t width;
+    if (mode == MODE_TILE) {
+        name = tile_formats[current_tile_format].name;
+        width = tile_formats[current_tile_format].width;
+    } else {
+        name = raw_formats[current_raw_format].name;
+        width = raw_formats[current_raw_format].width;
+    }
+    // Name padded to 18 cells, then the width as "%5dw": always 24 cells.
+    char field[32];
+    std::memset(field, ' ', sizeof field);
+    const size_t length = std::strlen(name);
+    std::memcpy(field, name, length < 18 ? length : 18);
+    std::snprintf(field + 18, sizeof field - 18, "%5uw", width < 99999 ? width : 99999);
+    draw_text(128, STATUS_Y, field, STATUS_GREY);
+}
+
+void draw_file_name(const char* name)
+{
+    draw_text(0, STATUS_Y, "                ", HIGHLIGHT);
+    const size_t length = std::strlen(name);
+    if (length <= 15) {
+        draw_text(0, STATUS_Y, name, HIGHLIGHT);
+        return;
+    }
+    draw_text(0, STATUS_Y, "..", ELLIPSIS_GREY);
+    draw_text(16, STATUS_Y, name + length - 13, HIGHLIGHT);
+}

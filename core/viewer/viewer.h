@@ -1,0 +1,31 @@
+// The viewer loop: draws a frame, reads a key, applies its command.
+#pragma once
+#include "platform/sdl/platform.h"
+
+#include <cstdint>
+
+// Metrics of the current format of the current mode.
+struct Layout {
+    uint32_t width_unit;    // step of "," and "."
+    uint32_t column_step;   // bytes of one tile (tile mode) or 1 (raw mode)
+    uint32_t row_bytes;     // bytes of one row of tiles or of pixels
+    uint32_t rows_per_page; // rows of row_bytes in one view area
+    uint32_t max_width;     // keeps row_bytes within one page of 64 KiB
+    uint32_t band_height;   // rows of one band of the address column
+};
+
+struct ViewerState {
+    uint32_t offset; // first byte shown; never above file_size
+    bool dirty;      // layout, status line and stripes are out of date
+    Layout layout;   // valid while dirty is clear
+};
+
+Layout compute_layout();
+void viewer_start(ViewerState* state);
+// Steps 1-3 of a turn: layout, status and stripes when dirty, then the address
+// column and the view.
+void viewer_draw_frame(ViewerState* state);
+// Applies one key's command; keys without a command change nothing.
+void viewer_apply_key(ViewerState* state, KeyCode key);
+// Returns when input_get_key yields KEY_QUIT.
+void viewer_run();

@@ -1,0 +1,26 @@
+# Installs the Debian packages that are missing; sourced by the other scripts.
+# Usage: pelk_install_missing PACKAGE...
+pelk_install_missing() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# SDL 1.2: sdl12-compat unless the classic library is installed already.
+pelk_sdl_package() {
+  if dpkg-query -W -f='${Status}' libsdl1.2-dev 2>/dev/null | grep -q 'install ok installed'; then
+    echo libsdl1.2-dev
+  else
+    echo libsdl1.2-compat-dev
+  fi
+}
+
+PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
