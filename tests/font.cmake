@@ -1,0 +1,1 @@
+pelk_add_gtest(font_test SOURCES font_test.cpp)
