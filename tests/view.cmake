@@ -1,0 +1,1 @@
+pelk_add_gtest(views_test SOURCES views_test.cpp)
