@@ -1,0 +1,331 @@
+// The page cache over a logged in-memory file: what it measures, which pages
+// it reads and when, and that it shows zeros wherever no file byte is.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "core/cache/cache.h"
+#include "tests/support/file_cookie.h"
+
+namespace {
+
+constexpr uint32_t PAGE = PAGE_SIZE;
+// What uninitialised or stale memory might hold; no file byte is 0 or this.
+constexpr uint8_t GARBAGE = 0xFF;
+
+// 1 to 250, shifted by one on every page so that a page copied to the wrong
+// place shows.
+std::vector<uint8_t> file_bytes(size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = uint8_t(1 + (i + i / PAGE) % 250);
+    return bytes;
+}
+
+bool page_resident(uint32_t page) { return (page_bitmap[page >> 3] >> (page & 7)) & 1; }
+
+std::vector<uint32_t> resident_pages()
+{
+    std::vector<uint32_t> pages;
+    for (uint32_t p = 0; p < page_count; ++p)
+        if (page_resident(p))
+            pages.push_back(p);
+    return pages;
+}
+
+class CacheTest : public ::testing::Test {
+protected:
+    CookieFile file;
+
+    // The cache owns the stream from here on and closes it.
+    int open_cache()
+    {
+        cache_file = cookie_open(file);
+        if (!cache_file)
+            return 1;
+        return cache_open();
+    }
+
+    int open_with(size_t size)
+    {
+        file.bytes = file_bytes(size);
+        return open_cache();
+    }
+
+    // Pages the cache has not read hold whatever malloc left; make that
+    // visible so a page read that fails to fill them cannot pass by luck.
+    void spoil_unread_pages()
+    {
+        for (uint32_t p = 0; p + 2 < page_count; ++p)
+            if (!page_resident(p))
+                std::memset(page_buffer + size_t(p) * PAGE, GARBAGE, PAGE);
+    }
+
+    // Every resident page holds the content as it is now up to content_end and
+    // zeros after it, and the final two pages zeros past file_size.
+    void expect_resident_pages(size_t content_end)
+    {
+        for (uint32_t p : resident_pages())
+            for (size_t i = size_t(p) * PAGE; i < size_t(p + 1) * PAGE; ++i) {
+                const uint8_t want = i < content_end && i < file_size ? file.bytes[i] : 0;
+                if (page_buffer[i] != want) {
+                    ADD_FAILURE() << "byte " << i << " of page " << p << " is " << int(page_buffer[i])
+                                  << ", want " << int(want);
+                    return;
+                }
+            }
+    }
+
+    void TearDown() override
+    {
+        if (cache_file)
+            cache_close();
+    }
+};
+
+// Suite name as the test selection knows it.
+using cache = CacheTest;
+
+// file size, page_count: the spare page after the file's last always exists.
+struct SizeCase {
+    uint32_t size;
+    uint32_t pages;
+};
+const SizeCase size_cases[] = {{0, 1}, {1, 2}, {65536, 2}, {65537, 3}};
+
+TEST_F(cache, OpenMeasuresAndZeroesTheTailWithoutReading)
+{
+    for (const SizeCase& c : size_cases) {
+        SCOPED_TRACE(c.size);
+        file = CookieFile{};
+        ASSERT_EQ(open_with(c.size), 0);
+        EXPECT_EQ(file_size, c.size);
+        EXPECT_EQ(page_count, c.pages);
+        EXPECT_TRUE(file.reads.empty());
+        EXPECT_TRUE(resident_pages().empty());
+        const size_t tail_end = size_t(c.pages) * PAGE;
+        for (size_t i = c.size; i < tail_end; ++i)
+            ASSERT_EQ(page_buffer[i], 0) << "byte " << i;
+
+        // Reading the whole file fills it in and the zeros stay.
+        for (uint32_t offset = 0; offset < c.size; offset += PAGE)
+            ASSERT_EQ(cache_fetch(offset, PAGE), page_buffer + offset);
+        expect_resident_pages(c.size);
+        for (size_t i = c.size; i < tail_end; ++i)
+            ASSERT_EQ(page_buffer[i], 0) << "byte " << i;
+        cache_close();
+    }
+}
+
+// A file whose size seeking to the end reports above the limit counts as
+// exactly the limit long. The buffer is allocated but never touched beyond
+// its last two pages.
+TEST_F(cache, HugeFilesAreCutToTheLimit)
+{
+    const uint64_t reported[] = {0xFFEFFFFFull, 0xFFF00000ull, 0xFFF00001ull, 0x100000000ull, 0x140000000ull};
+    for (uint64_t size : reported) {
+        SCOPED_TRACE(size);
+        file = CookieFile{};
+        file.reported_size = size;
+        const int result = open_cache();
+        const uint32_t want_size = size > FILE_SIZE_LIMIT ? FILE_SIZE_LIMIT : uint32_t(size);
+        EXPECT_EQ(file_size, want_size);
+        EXPECT_EQ(page_count, 65521u);
+        EXPECT_TRUE(file.reads.empty());
+        ASSERT_EQ(result, 0) << "no room for a 4 GiB buffer here";
+        for (uint32_t i = 0; i < (page_count + 7) >> 3; ++i)
+            ASSERT_EQ(page_bitmap[i], 0);
+        for (size_t i = size_t(page_count - 2) * PAGE; i < size_t(page_count) * PAGE; ++i)
+            ASSERT_EQ(page_buffer[i], 0);
+        cache_close();
+    }
+}
+
+// Near 2^32 the end of a range can wrap; such a fetch returns nothing. The
+// spare page behind the limit is not read even though the file goes on.
+TEST_F(cache, AtTheLimitNothingPastItIsRead)
+{
+    file.reported_size = 0x100000000ull;
+    ASSERT_EQ(open_cache(), 0);
+    EXPECT_EQ(cache_fetch(0xFFEFFFFF, 0x00200000), nullptr);
+    EXPECT_TRUE(file.reads.empty());
+
+    const uint8_t* last = cache_fetch(FILE_SIZE_LIMIT - 1, PAGE);
+    EXPECT_EQ(last, page_buffer + (FILE_SIZE_LIMIT - 1));
+    // The file holds no bytes there, so the read of the last page stops at once.
+    ASSERT_EQ(file.reads.size(), 1u);
+    EXPECT_EQ(file.reads[0].position, 0xFFEF0000u);
+    EXPECT_TRUE(page_resident(65519));
+    EXPECT_TRUE(page_resident(65520));
+    for (uint32_t i = 1; i < PAGE; ++i)
+        ASSERT_EQ(last[i], 0);
+    EXPECT_EQ(cache_fetch(FILE_SIZE_LIMIT, 1), nullptr);
+}
+
+// file size; fetches made before (their reads are not counted); the fetch
+// under test; its reads; the pages resident afterwards.
+struct FetchCase {
+    const char* what;
+    uint32_t size;
+    std::vector<uint32_t> earlier_pages;
+    uint32_t offset;
+    uint32_t length;
+    bool found;
+    std::vector<CookieRead> reads;
+    std::vector<uint32_t> resident;
+};
+
+const FetchCase fetch_cases[] = {
+    {"empty file", 0, {}, 0, 1, false, {}, {}},
+    {"offset at file_size", 100, {}, 100, 1, false, {}, {}},
+    {"length 0", 100, {}, 0, 0, false, {}, {}},
+    {"length cut to the file size", 100, {}, 50, 1000, true, {{0, 100}}, {0}},
+    {"length far past 2^32 is cut first", 100, {}, 50, 0xFFFFFFFF, true, {{0, 100}}, {0}},
+    {"last byte with a page's length", 100, {}, 99, PAGE, true, {{0, 100}}, {0}},
+    {"a range ending on a page boundary leaves the next page", 65536, {}, 0, PAGE, true, {{0, PAGE}}, {0}},
+    {"last byte touches the spare page without reading it", 70000, {}, 69999, PAGE, true, {{PAGE, 4464}}, {1, 2}},
+    {"pages 3 to 5 in order", 6 * PAGE, {}, 3 * PAGE + 10, 2 * PAGE, true,
+     {{3 * PAGE, PAGE}, {4 * PAGE, PAGE}, {5 * PAGE, PAGE}}, {3, 4, 5}},
+    {"pages 3 to 5 skipping 4", 6 * PAGE, {4}, 3 * PAGE + 10, 2 * PAGE, true,
+     {{3 * PAGE, PAGE}, {5 * PAGE, PAGE}}, {3, 4, 5}},
+    {"pages 3 to 5 skipping 3 and 5", 6 * PAGE, {3, 5}, 3 * PAGE + 10, 2 * PAGE, true, {{4 * PAGE, PAGE}},
+     {3, 4, 5}},
+};
+
+TEST_F(cache, FetchReadsEachMissingPageOnceInOrder)
+{
+    for (const FetchCase& c : fetch_cases) {
+        SCOPED_TRACE(c.what);
+        file = CookieFile{};
+        ASSERT_EQ(open_with(c.size), 0);
+        for (uint32_t p : c.earlier_pages)
+            ASSERT_NE(cache_fetch(p * PAGE, 1), nullptr);
+        file.reads.clear();
+
+        const uint8_t* got = cache_fetch(c.offset, c.length);
+        EXPECT_EQ(got, c.found ? page_buffer + c.offset : nullptr);
+        EXPECT_EQ(file.reads, c.reads);
+        EXPECT_EQ(resident_pages(), c.resident);
+        expect_resident_pages(c.size);
+
+        // The same range again, and any part of it, reads nothing more.
+        file.reads.clear();
+        EXPECT_EQ(cache_fetch(c.offset, c.length), got);
+        if (c.found)
+            cache_fetch(c.offset + c.length / 2, 1);
+        EXPECT_TRUE(file.reads.empty());
+        cache_close();
+    }
+}
+
+TEST_F(cache, MovingThroughAFileReadsEveryPageExactlyOnce)
+{
+    ASSERT_EQ(open_with(5 * PAGE + 1234), 0);
+    // Forward row by row, back again, and forward once more.
+    for (int pass = 0; pass < 3; ++pass)
+        for (uint32_t i = 0; i < file_size; i += 4096) {
+            const uint32_t offset = pass == 1 ? file_size - 1 - i : i;
+            ASSERT_EQ(cache_fetch(offset, 4096), page_buffer + offset);
+        }
+    std::vector<CookieRead> want;
+    for (uint32_t p = 0; p < 5; ++p)
+        want.push_back({uint64_t(p) * PAGE, PAGE});
+    want.push_back({5 * uint64_t(PAGE), 1234});
+    EXPECT_EQ(file.reads, want);
+    expect_resident_pages(file_size);
+}
+
+// Bytes the file delivers before its reads fail.
+struct FailingReadCase {
+    const char* what;
+    int64_t budget;
+};
+const FailingReadCase failing_read_cases[] = {
+    {"every read fails", 0},
+    {"short read in page 0", 1000},
+    {"short read in page 1", PAGE + 500},
+};
+
+// A read that delivers less leaves zeros, never stale bytes, and its page is
+// not read again.
+TEST_F(cache, FailedOrShortReadsLeaveZeros)
+{
+    for (const FailingReadCase& c : failing_read_cases) {
+        SCOPED_TRACE(c.what);
+        file = CookieFile{};
+        ASSERT_EQ(open_with(3 * PAGE), 0);
+        spoil_unread_pages();
+        file.read_budget = c.budget;
+        ASSERT_EQ(cache_fetch(0, 2 * PAGE), page_buffer);
+        EXPECT_EQ((std::vector<uint32_t>{0, 1}), resident_pages());
+        expect_resident_pages(size_t(c.budget));
+
+        const size_t reads = file.reads.size();
+        file.read_budget = -1;
+        cache_fetch(0, 2 * PAGE);
+        EXPECT_EQ(file.reads.size(), reads);
+        expect_resident_pages(size_t(c.budget));
+        cache_close();
+    }
+}
+
+// The file shrinks after it was measured: a read at its new end delivers
+// nothing, and later reads before that end still work.
+TEST_F(cache, AShrunkenFileShowsZerosPastItsNewEnd)
+{
+    ASSERT_EQ(open_with(3 * PAGE + 100), 0);
+    spoil_unread_pages();
+    const size_t new_end = PAGE + 300;
+    file.bytes.resize(new_end);
+
+    ASSERT_NE(cache_fetch(2 * PAGE, 1), nullptr);
+    ASSERT_NE(cache_fetch(0, 1), nullptr);
+    ASSERT_NE(cache_fetch(PAGE, 1), nullptr);
+    ASSERT_NE(cache_fetch(3 * PAGE, 100), nullptr);
+    EXPECT_EQ(file_size, 3 * PAGE + 100);
+    expect_resident_pages(new_end);
+
+    const size_t reads = file.reads.size();
+    cache_fetch(0, 3 * PAGE + 100);
+    EXPECT_EQ(file.reads.size(), reads);
+}
+
+// A file that grows after it was measured: the cache asks only for the bytes
+// it measured, so what follows them stays zero, in the spare page too.
+TEST_F(cache, AGrownFileIsReadOnlyUpToItsMeasuredSize)
+{
+    ASSERT_EQ(open_with(100), 0);
+    file.bytes.resize(2 * PAGE + 1000, 0x77);
+    ASSERT_EQ(cache_fetch(0, PAGE), page_buffer);
+    cache_ensure_page(1);
+    EXPECT_EQ(file.reads, (std::vector<CookieRead>{{0, 100}}));
+    EXPECT_EQ(resident_pages(), (std::vector<uint32_t>{0, 1}));
+    expect_resident_pages(100);
+}
+
+TEST_F(cache, CloseReleasesEverythingAndAReopenStartsAfresh)
+{
+    ASSERT_EQ(open_with(1000), 0);
+    ASSERT_NE(cache_fetch(0, 10), nullptr);
+    cache_close();
+    EXPECT_TRUE(file.closed);
+    EXPECT_EQ(cache_file, nullptr);
+    EXPECT_EQ(page_buffer, nullptr);
+    EXPECT_EQ(page_bitmap, nullptr);
+
+    CookieFile second;
+    second.bytes = file_bytes(PAGE + 1);
+    cache_file = cookie_open(second);
+    ASSERT_EQ(cache_open(), 0);
+    EXPECT_EQ(file_size, PAGE + 1);
+    EXPECT_TRUE(resident_pages().empty());
+    ASSERT_NE(cache_fetch(0, 10), nullptr);
+    EXPECT_EQ(second.reads, (std::vector<CookieRead>{{0, PAGE}}));
+    cache_close();
+    EXPECT_TRUE(second.closed);
+}
+
+} // namespace

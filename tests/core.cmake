@@ -1,0 +1,1 @@
+pelk_add_gtest(cache_test SOURCES cache_test.cpp)
