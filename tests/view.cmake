@@ -1,1 +1,2 @@
 pelk_add_gtest(views_test SOURCES views_test.cpp)
+pelk_add_gtest(chrome_test SOURCES chrome_test.cpp)
