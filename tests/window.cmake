@@ -1,0 +1,15 @@
+# Tests of the real window: each script starts its own Xvfb and drives the pelk
+# binary with xdotool.
+find_package(X11 REQUIRED)
+add_executable(pelk_wm_delete ${CMAKE_CURRENT_LIST_DIR}/window/wm_delete.cpp)
+target_link_libraries(pelk_wm_delete PRIVATE X11::X11)
+
+set(window_tests ${CMAKE_CURRENT_LIST_DIR}/window)
+foreach(how escape close)
+  add_test(NAME window.quit_${how}
+           COMMAND bash ${window_tests}/quit.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_wm_delete> ${how})
+endforeach()
+add_test(NAME window.frames
+         COMMAND bash ${window_tests}/frames.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_snapshot>)
+set_tests_properties(window.quit_escape window.quit_close window.frames PROPERTIES
+                     ENVIRONMENT SDL_VIDEODRIVER=x11 TIMEOUT 240)

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Pelk's window shows exactly what pelk_snapshot renders for the same file and
+# keys, through both modes, every format, the keypad and Shift.
+# Usage: frames.sh PELK SNAPSHOT
+set -euo pipefail
+PELK=$1 SNAPSHOT=$2
+. "$(dirname "$0")/lib.sh"
+
+# Each case: a file, then keys. A key is a character or a pelk_snapshot name;
+# kp1-kp9 are keypad keys and "shift-" holds Shift with any key.
+cases=(
+  "noise.bin"
+  "noise.bin 1 > > , down right"
+  "noise.bin 2 < < . shift-down shift-right"
+  "noise.bin 3 , , , pgdn pgdn pgup"
+  "noise.bin 4 > end"
+  "noise.bin 5 < < < < + + + -"
+  "noise.bin 6 , , , , , , , , pgdn shift-pgdn"
+  "noise.bin end home shift-end"
+  "noise.bin T"
+  "noise.bin t 1 down down right"
+  "noise.bin t 3 > > pgdn"
+  "noise.bin t 4 , , right right right left"
+  "noise.bin t 5 end"
+  "noise.bin t 6 shift-end"
+  "noise.bin t 7 > > > pgdn shift-up"
+  "noise.bin t 2 kp3 kp2 kp6 kp6 kp4 kp8 kp9 kp3 kp1 kp7"
+  "noise.bin kp3 shift-kp2 shift-kp6 shift-kp3 shift-kp8 shift-kp4"
+  "noise.bin kp1 shift-kp7 shift-kp1 t T 9 0"
+  "small.bin t 4 + - down pgdn end"
+  "small.bin 1 end + + shift-end +"
+  "sparse.bin end"
+  "sparse.bin t 6 shift-end"
+  "a_rather_long_name.bin t 7"
+)
+
+# pelk_snapshot names that xdotool calls otherwise; letters and digits are the same.
+declare -A xdotool_key=(
+  [up]=Up [down]=Down [left]=Left [right]=Right [pgup]=Prior [pgdn]=Next [home]=Home [end]=End
+  [,]=comma [.]=period [<]=less [>]=greater [+]=plus [-]=minus
+)
+# Keypad keys as raw keycodes (a keysym name would make xdotool toggle Num
+# Lock) and the key each one stands for.
+declare -A keypad=(
+  [kp7]="79 home" [kp8]="80 up" [kp9]="81 pgup" [kp4]="83 left"
+  [kp6]="85 right" [kp1]="87 end" [kp2]="88 down" [kp3]="89 pgdn"
+)
+
+# Sets xkey and skey to what xdotool and pelk_snapshot call one key of a case.
+translate() {
+  local key=$1 shift=
+  [[ $key == shift-* ]] && { shift=1; key=${key#shift-}; }
+  if [[ -v keypad[$key] ]]; then
+    read -r xkey skey <<<"${keypad[$key]}"
+  else
+    xkey=${xdotool_key[$key]:-$key} skey=$key
+  fi
+  [ -z "$shift" ] && return 0
+  xkey=shift+$xkey
+  case $skey in
+    home) skey=start ;;
+    end) skey=last ;;
+    pgup | pgdn) ;;
+    *) skey=shift-$skey ;;
+  esac
+}
+
+# Polls the window until two screenshots running show the expected picture,
+# for a few seconds at most. On a mismatch keeps both pictures and their diff.
+expect_frame() {
+  local expected=$1 label=$2 shot=${1%.expected.png}.window.png diff= matches=0
+  local deadline=$((SECONDS + 6))
+  while [ "$matches" -lt 2 ]; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      compare "$shot" "$expected" "${shot%.window.png}.diff.png" 2>/dev/null || true
+      echo "FAIL $label: $diff pixels differ: $tmp/$shot $tmp/$expected"
+      return 1
+    fi
+    import -window "$window" "png:$shot"
+    diff=$(compare -metric AE "$shot" "$expected" null: 2>&1) || true
+    if [ "$diff" = 0 ]; then
+      matches=$((matches + 1))
+    else
+      matches=0
+      sleep 0.1
+    fi
+  done
+}
+
+start_xvfb
+cd "$tmp"
+# Seeded noise, a ramp through every byte value, then zeros: 100000 bytes.
+perl -e 'srand 7; print map({ chr int rand 256 } 1 .. 60000), map({ chr $_ % 256 } 0 .. 29999), "\0" x 10000' >noise.bin
+# Shorter than one page: blank rows and dimmed offsets below the end.
+head -c 3000 noise.bin >small.bin
+# Offsets past 0xFFFFFF use the seven-digit address column.
+truncate -s 20M sparse.bin
+# More than 15 characters: the status line shortens the name.
+cp small.bin a_rather_long_name.bin
+
+failed=0
+n=0
+for case in "${cases[@]}"; do
+  read -r -a words <<<"$case"
+  n=$((n + 1))
+  xkeys=() skeys=()
+  for key in "${words[@]:1}"; do
+    translate "$key"
+    xkeys+=("$xkey") skeys+=("$skey")
+  done
+  "$SNAPSHOT" "${words[0]}" "$n.expected.png" "${skeys[@]}"
+  start_pelk "${words[0]}"
+  [ ${#xkeys[@]} -eq 0 ] || xdotool key --delay 40 "${xkeys[@]}"
+  expect_frame "$n.expected.png" "case $n ($case)" || failed=1
+  xdotool key Escape
+  expect_normal_quit
+done
+exit "$failed"

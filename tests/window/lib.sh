@@ -1,0 +1,53 @@
+# Sourced by the window tests: a private Xvfb, Pelk in it, and its normal end.
+# Expects PELK. Leaves the work directory $tmp behind when the test fails.
+
+tmp=$(mktemp -d)
+xvfb_pid=
+pelk_pid=
+window=
+banner=$'\nPelk v1.3 by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/\n'
+
+finish() {
+  local status=$?
+  [ -z "$pelk_pid" ] || kill "$pelk_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  if [ "$status" -eq 0 ]; then rm -rf "$tmp"; else echo "kept $tmp"; fi
+}
+trap finish EXIT
+
+# Starts Xvfb on a free display and points DISPLAY and SDL at it.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+  xvfb_pid=$!
+  local i
+  for i in $(seq 200); do
+    [ -s "$tmp/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$tmp/display" ] || { echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; return 1; }
+  export DISPLAY=":$(cat "$tmp/display")" SDL_VIDEODRIVER=x11
+}
+
+# Starts Pelk on FILE, waits for its window "FILE - Pelk" to be mapped and
+# gives it the keyboard. Sets pelk_pid and window.
+start_pelk() {
+  timeout 120 "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
+  pelk_pid=$!
+  local pattern found
+  pattern="^$(sed 's/[][\.*^$(){}+?|]/\\&/g' <<<"$1") - Pelk\$"
+  found=$(timeout 20 xdotool search --sync --onlyvisible --name "$pattern") ||
+    { echo "no window for $1; stderr:"; cat "$tmp/stderr"; return 1; }
+  window=${found%%$'\n'*}
+  xdotool windowfocus --sync "$window"
+}
+
+# Waits for Pelk to end and checks a normal quit: status 0, nothing on
+# standard output, an empty line and the banner on standard error.
+expect_normal_quit() {
+  local status=0
+  wait "$pelk_pid" || status=$?
+  pelk_pid=
+  [ "$status" -eq 0 ] || { echo "exit status $status; stderr:"; cat "$tmp/stderr"; return 1; }
+  [ ! -s "$tmp/stdout" ] || { echo "standard output:"; cat "$tmp/stdout"; return 1; }
+  printf '%s' "$banner" | cmp -s - "$tmp/stderr" || { echo "standard error:"; cat -A "$tmp/stderr"; return 1; }
+}
