@@ -1,1 +1,2 @@
+pelk_add_gtest(formats_test SOURCES formats_test.cpp)
 pelk_add_gtest(cache_test SOURCES cache_test.cpp)
