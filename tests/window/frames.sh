@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Pelk's window shows exactly what pelk_snapshot renders for the same file and
-# keys, through both modes, every format, the keypad and Shift.
+# keys, through both modes, every format, the keypad, Shift and Num Lock.
 # Usage: frames.sh PELK SNAPSHOT
 set -euo pipefail
 PELK=$1 SNAPSHOT=$2
 . "$(dirname "$0")/lib.sh"
 
 # Each case: a file, then keys. A key is a character or a pelk_snapshot name;
-# kp1-kp9 are keypad keys and "shift-" holds Shift with any key.
+# kp0-kp9 are keypad keys, return to numlock below are keys without a code,
+# and "shift-", "ctrl-" or "alt-" holds that modifier. Num Lock must end off.
 cases=(
   "noise.bin"
   "noise.bin 1 > > , down right"
@@ -27,6 +28,8 @@ cases=(
   "noise.bin t 2 kp3 kp2 kp6 kp6 kp4 kp8 kp9 kp3 kp1 kp7"
   "noise.bin kp3 shift-kp2 shift-kp6 shift-kp3 shift-kp8 shift-kp4"
   "noise.bin kp1 shift-kp7 shift-kp1 t T 9 0"
+  "noise.bin return tab backspace delete insert kp5 kp0 ctrl-pgdn alt-right ctrl-shift-down"
+  "noise.bin numlock kp3 kp6 shift-kp2 kp5 kp0 numlock kp5 kp9 right"
   "small.bin t 4 + - down pgdn end"
   "small.bin 1 end + + shift-end +"
   "sparse.bin end"
@@ -38,25 +41,41 @@ cases=(
 declare -A xdotool_key=(
   [up]=Up [down]=Down [left]=Left [right]=Right [pgup]=Prior [pgdn]=Next [home]=Home [end]=End
   [,]=comma [.]=period [<]=less [>]=greater [+]=plus [-]=minus
+  [return]=Return [tab]=Tab [backspace]=BackSpace [delete]=Delete [insert]=Insert [numlock]=Num_Lock
 )
 # Keypad keys as raw keycodes (a keysym name would make xdotool toggle Num
-# Lock) and the key each one stands for.
+# Lock), with the key each stands for; kp5 and kp0 type their digit only
+# while Num Lock is on.
 declare -A keypad=(
-  [kp7]="79 home" [kp8]="80 up" [kp9]="81 pgup" [kp4]="83 left"
-  [kp6]="85 right" [kp1]="87 end" [kp2]="88 down" [kp3]="89 pgdn"
+  [kp7]="79 home" [kp8]="80 up" [kp9]="81 pgup" [kp4]="83 left" [kp5]="84"
+  [kp6]="85 right" [kp1]="87 end" [kp2]="88 down" [kp3]="89 pgdn" [kp0]="90"
 )
+numlock=0
 
-# Sets xkey and skey to what xdotool and pelk_snapshot call one key of a case.
+# Sets xkey and skey to what xdotool and pelk_snapshot call one key of a
+# case; skey is empty for a key that yields no code.
 translate() {
-  local key=$1 shift=
-  [[ $key == shift-* ]] && { shift=1; key=${key#shift-}; }
+  local key=$1 modifiers=() shift=
+  while [[ $key =~ ^(shift|ctrl|alt)-(.+)$ ]]; do
+    modifiers+=("${BASH_REMATCH[1]}")
+    [ "${BASH_REMATCH[1]}" != shift ] || shift=1
+    key=${BASH_REMATCH[2]}
+  done
   if [[ -v keypad[$key] ]]; then
     read -r xkey skey <<<"${keypad[$key]}"
+    [ -n "$skey" ] || [ "$numlock" -eq 0 ] || skey=${key#kp}
+  elif [[ -v xdotool_key[$key] ]]; then
+    xkey=${xdotool_key[$key]} skey=$key
   else
-    xkey=${xdotool_key[$key]:-$key} skey=$key
+    xkey=$key skey=$key
   fi
-  [ -z "$shift" ] && return 0
-  xkey=shift+$xkey
+  case $key in
+    numlock) numlock=$((1 - numlock)) skey= ;;
+    return | tab | backspace | delete | insert) skey= ;;
+  esac
+  local modifier
+  for modifier in "${modifiers[@]}"; do xkey=$modifier+$xkey; done
+  [ -n "$shift" ] && [ -n "$skey" ] || return 0
   case $skey in
     home) skey=start ;;
     end) skey=last ;;
@@ -106,7 +125,8 @@ for case in "${cases[@]}"; do
   xkeys=() skeys=()
   for key in "${words[@]:1}"; do
     translate "$key"
-    xkeys+=("$xkey") skeys+=("$skey")
+    xkeys+=("$xkey")
+    [ -z "$skey" ] || skeys+=("$skey")
   done
   "$SNAPSHOT" "${words[0]}" "$n.expected.png" "${skeys[@]}"
   start_pelk "${words[0]}"
