@@ -10,7 +10,8 @@ void surface_write_row(uint8_t* surface, uint32_t pitch, int32_t x, int32_t y,
     if (x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT || count <= 0)
         return;
     if (x < 0) {
-        if (count <= -x)
+        // Widened: -x does not fit in 32 bits for the smallest x.
+        if (count <= -int64_t(x))
             return;
         pixels += -x;
         count += x;
