@@ -87,7 +87,7 @@ translate() {
 # Polls the window until two screenshots running show the expected picture,
 # for a few seconds at most. On a mismatch keeps both pictures and their diff.
 expect_frame() {
-  local expected=$1 label=$2 shot=${1%.expected.png}.window.png diff= matches=0
+  local expected=$1 label=$2 shot=${1%.expected.png}.window.png diff='' matches=0
   local deadline=$((SECONDS + 6))
   while [ "$matches" -lt 2 ]; do
     if [ "$SECONDS" -ge "$deadline" ]; then

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the window tests: a private Xvfb, Pelk in it, and its normal end.
 # Expects PELK. Leaves the work directory $tmp behind when the test fails.
 
@@ -19,13 +20,14 @@ trap finish EXIT
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
   xvfb_pid=$!
-  local i
-  for i in $(seq 200); do
+  local display
+  for _ in $(seq 200); do
     [ -s "$tmp/display" ] && break
     sleep 0.05
   done
   [ -s "$tmp/display" ] || { echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; return 1; }
-  export DISPLAY=":$(cat "$tmp/display")" SDL_VIDEODRIVER=x11
+  display=$(cat "$tmp/display")
+  export DISPLAY=":$display" SDL_VIDEODRIVER=x11
 }
 
 # Starts Pelk on FILE, waits for its window "FILE - Pelk" to be mapped and

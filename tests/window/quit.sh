@@ -13,8 +13,11 @@ head -c 5000 /dev/zero >"data dir/x.bin"
 start_pelk "data dir/x.bin"
 
 geometry=$(xwininfo -id "$window")
-grep -q '^  Width: 640$' <<<"$geometry" && grep -q '^  Height: 400$' <<<"$geometry" ||
-  { echo "window is not 640x400:"; echo "$geometry"; exit 1; }
+if ! grep -q "^  Width: 640\$" <<<"$geometry" || ! grep -q "^  Height: 400\$" <<<"$geometry"; then
+  echo "window is not 640x400:"
+  echo "$geometry"
+  exit 1
+fi
 name=$(xprop -id "$window" WM_NAME)
 [[ $name == 'WM_NAME('*') = "data dir/x.bin - Pelk"' ]] || { echo "caption: $name"; exit 1; }
 
