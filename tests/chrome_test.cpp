@@ -146,6 +146,8 @@ const AddressCase address_cases[] = {
      {{0, "000000", {D, D, D, D, D, H}}, {1, "000800", {D, D, D, D, D, D}}, {22, "00B000", {D, D, D, D, D, D}}}},
     {"raw byte 256 on 10,000 bytes", 10000, 0, 2048, 8,
      {{1, "000800", {D, D, D, L, L, L}}, {4, "002000", {D, D, L, L, L, L}}, {5, "002800", {D, D, D, D, D, D}}}},
+    {"a band at exactly the end is dimmed", 0x2800, 0, 2048, 8,
+     {{4, "002000", {D, D, L, L, L, L}}, {5, "002800", {D, D, D, D, D, D}}}},
     {"six digits to FFFFFF, then seven", 0x2000000, 0xFFFFFF, 2048, 8,
      {{0, "FFFFFF", {H, H, H, H, H, H}}, {1, "10007FF", {L, L, L, L, L, L, L}}, {22, "100AFFF", {L, L, L, L, L, L, L}}}},
     {"seven digits from 0x1000000", 0x2000000, 0x1000000, 256, 8,
