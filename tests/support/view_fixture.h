@@ -90,7 +90,9 @@ protected:
     {
         FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        if (!bytes.empty()) {
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        }
         ASSERT_EQ(std::fflush(file), 0);
         if (total_size > bytes.size()) {
             ASSERT_EQ(ftruncate(fileno(file), off_t(total_size)), 0);
