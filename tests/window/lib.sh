@@ -33,7 +33,7 @@ start_xvfb() {
 # Starts Pelk on FILE, waits for its window "FILE - Pelk" to be mapped and
 # gives it the keyboard. Sets pelk_pid and window.
 start_pelk() {
-  timeout 120 "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
+  timeout 30 "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
   pelk_pid=$!
   local pattern found
   pattern="^$(sed 's/[][\.*^$(){}+?|]/\\&/g' <<<"$1") - Pelk\$"
