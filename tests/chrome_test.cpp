@@ -183,12 +183,7 @@ TEST_P(chrome_address, ColumnShowsEachBandsOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, chrome_address, ::testing::ValuesIn(address_cases),
-                         [](const ::testing::TestParamInfo<AddressCase>& p) {
-                             std::string name;
-                             for (const char* c = p.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<AddressCase>& p) { return test_name(p.param.name); });
 
 // Band offsets past 2^32 lie past the end of the file: dimmed, never taken
 // for offsets near the file's start.

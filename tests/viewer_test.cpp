@@ -210,10 +210,8 @@ TEST_P(viewer_keys, SequenceEndsInState)
 
 INSTANTIATE_TEST_SUITE_P(cases, viewer_keys, ::testing::ValuesIn(key_cases),
                          [](const ::testing::TestParamInfo<KeyCase>& p) {
-                             std::string name;
-                             for (const char* c = p.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name + "_" + std::to_string(p.index);
+                             // "+" and "-" both become '_': the index keeps names apart.
+                             return test_name(p.param.name) + "_" + std::to_string(p.index);
                          });
 
 const KeyCode offset_keys[] = {'+', '-', KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_FINE_UP, KEY_FINE_DOWN,

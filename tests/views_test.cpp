@@ -3,14 +3,9 @@
 #include "core/render/views.h"
 #include "tests/support/view_fixture.h"
 
-#include <cctype>
-#include <string>
-
 namespace {
 
 using namespace view_test;
-
-constexpr int32_t VIEW_RIGHT = VIEW_X + VIEW_WIDTH;
 
 // pixels_per_byte and bytes_per_tile by table index, as the formats define them.
 constexpr uint32_t RAW_PIXELS_PER_BYTE[RAW_FORMAT_COUNT] = {8, 4, 4, 2, 2, 1};
@@ -153,12 +148,7 @@ TEST_P(views_table, MatchTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, views_table, ::testing::ValuesIn(view_cases),
-                         [](const ::testing::TestParamInfo<ViewCase>& p) {
-                             std::string name;
-                             for (const char* c = p.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<ViewCase>& p) { return test_name(p.param.name); });
 
 // Every format at its start width; the narrow tile formats leave the margin
 // (x 176-319 at width 128) to the stripes.

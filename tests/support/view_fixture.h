@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -45,6 +47,15 @@ inline ::testing::AssertionResult same_screen(const Screen& actual, const Screen
                                                      << int(actual[i]) << ", want " << int(expected[i]);
         }
     return ::testing::AssertionSuccess();
+}
+
+// A test case's description as a test name: letters and digits, the rest '_'.
+inline std::string test_name(const char* description)
+{
+    std::string name;
+    for (const char* c = description; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
 
 // xorshift32: the same bytes on every run and every machine.
