@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/cache/cache.h"
@@ -64,8 +64,8 @@ protected:
                 std::memset(page_buffer + size_t(p) * PAGE, GARBAGE, PAGE);
     }
 
-    // Every resident page holds the content as it is now up to content_end and
-    // zeros after it, and the final two pages zeros past file_size.
+    // Every resident page holds the file's bytes below content_end and below
+    // file_size, and zeros everywhere else.
     void expect_resident_pages(size_t content_end)
     {
         for (uint32_t p : resident_pages())
@@ -86,7 +86,7 @@ protected:
     }
 };
 
-// Suite name as the test selection knows it.
+// Lower-case suite names, as in the other test binaries.
 using cache = CacheTest;
 
 // file size, page_count: the spare page after the file's last always exists.
@@ -268,6 +268,10 @@ TEST_F(cache, FailedOrShortReadsLeaveZeros)
         cache_fetch(0, 2 * PAGE);
         EXPECT_EQ(file.reads.size(), reads);
         expect_resident_pages(size_t(c.budget));
+
+        // The failure does not spoil the reads of other pages.
+        ASSERT_EQ(cache_fetch(2 * PAGE, 1), page_buffer + 2 * PAGE);
+        EXPECT_EQ(0, std::memcmp(page_buffer + 2 * PAGE, file.bytes.data() + 2 * PAGE, PAGE));
         cache_close();
     }
 }
