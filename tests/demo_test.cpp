@@ -1,0 +1,101 @@
+// The demo file: every picture comes back out of Pelk's own decoders at the
+// offset and width that the README tells a newcomer to use.
+#include "core/formats/formats.h"
+#include "tools/demo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class DemoTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { spread_init(); }
+    const std::vector<DemoSection> sections = demo_sections();
+    const std::vector<uint8_t> file = demo_file(sections);
+};
+
+std::string format_name(const DemoSection& section)
+{
+    return section.tile ? tile_formats[section.format].name : raw_formats[section.format].name;
+}
+
+// The picture as the format's decoder sees the file from the section's offset.
+std::vector<uint8_t> decode(const DemoSection& section, const std::vector<uint8_t>& file)
+{
+    const DemoPicture& picture = section.picture;
+    std::vector<uint8_t> pixels(picture.pixels.size(), 0xEE);
+    const uint8_t* source = file.data() + section.offset;
+    if (!section.tile) {
+        const RawFormat& format = raw_formats[section.format];
+        for (uint32_t y = 0; y < picture.height; ++y)
+            format.decode(source + size_t(y) * row_bytes_of(format), &pixels[size_t(y) * picture.width], picture.width);
+        return pixels;
+    }
+    const TileFormat& format = tile_formats[section.format];
+    uint8_t tile[64];
+    for (uint32_t ty = 0; ty < picture.height / 8; ++ty)
+        for (uint32_t tx = 0; tx < picture.width / 8; ++tx) {
+            format.decode(source + size_t(ty) * row_bytes_of(format) + size_t(tx) * format.bytes_per_tile, tile);
+            for (uint32_t r = 0; r < 8; ++r)
+                for (uint32_t k = 0; k < 8; ++k)
+                    pixels[size_t(8 * ty + r) * picture.width + 8 * tx + k] = tile[8 * r + k];
+        }
+    return pixels;
+}
+
+TEST_F(DemoTest, EveryPictureDecodesBackAtItsOffsetAndStartingWidth)
+{
+    for (const DemoSection& section : sections) {
+        SCOPED_TRACE(format_name(section));
+        const uint32_t width = section.tile ? tile_formats[section.format].width : raw_formats[section.format].width;
+        EXPECT_EQ(section.picture.width, width);
+        EXPECT_EQ(section.picture.height % 8, 0u);
+        EXPECT_EQ(decode(section, file), section.picture.pixels);
+    }
+}
+
+TEST_F(DemoTest, SectionsAreAlignedInOrderAndApart)
+{
+    EXPECT_EQ(sections.front().offset, 0u);
+    EXPECT_FALSE(sections.front().tile);
+    EXPECT_EQ(sections.front().format, current_raw_format) << "offset 0 is what the start view shows";
+    for (size_t i = 0; i < sections.size(); ++i) {
+        SCOPED_TRACE(format_name(sections[i]));
+        EXPECT_EQ(sections[i].offset % DEMO_ALIGN, 0u);
+        // The bytes up to the next offset are this section's alone, then zeros.
+        const uint32_t next = i + 1 < sections.size() ? sections[i + 1].offset : uint32_t(file.size());
+        ASSERT_LT(sections[i].offset, next);
+        const std::vector<uint8_t> alone = demo_file({sections[i]});
+        ASSERT_LE(alone.size(), next);
+        for (uint32_t at = sections[i].offset; at < next; ++at)
+            ASSERT_EQ(file[at], at < alone.size() ? alone[at] : 0) << "at " << at;
+    }
+    EXPECT_LT(file.size(), 100u * 1024);
+}
+
+// Each section has a row in the README's table with its offset and format.
+TEST_F(DemoTest, ReadmeListsEverySection)
+{
+    std::ifstream readme(PELK_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(readme, line);)
+        if (line.rfind("| `0x", 0) == 0)
+            rows.push_back(line);
+    EXPECT_EQ(rows.size(), sections.size());
+    for (const DemoSection& section : sections) {
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "`0x%05X`", section.offset);
+        bool found = false;
+        for (const std::string& row : rows)
+            found |= row.find(offset) != std::string::npos && row.find(format_name(section)) != std::string::npos;
+        EXPECT_TRUE(found) << offset << " " << format_name(section);
+    }
+}
+
+} // namespace
