@@ -3,6 +3,8 @@
 #include "core/render/views.h"
 #include "tests/support/view_fixture.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace view_test;
@@ -180,6 +182,12 @@ TEST_F(views, CutRowShowsTheLastBytesThenColourZero)
 // blank, not rows from the file's start.
 TEST_F(views, RowsPast4GiBAreBlank)
 {
+    // The cache reserves the whole 4 GiB up front (untouched, so it costs no
+    // memory); a machine that refuses so much address space cannot run this.
+    void* probe = std::malloc(size_t(FILE_SIZE_LIMIT) + 2 * PAGE_SIZE);
+    if (!probe)
+        GTEST_SKIP() << "no room for a 4 GiB page buffer";
+    std::free(probe);
     open_file(std::vector<uint8_t>(0x20000, 0x5A), FILE_SIZE_LIMIT);
     ASSERT_EQ(file_size, FILE_SIZE_LIMIT);
     const uint32_t offset = FILE_SIZE_LIMIT - 1;
