@@ -33,6 +33,13 @@ std::string small_file;
 std::string middle_file;
 std::string huge_file;
 
+// Logical pixels written per iteration, as a rate. Every benchmark sets it:
+// the CSV output wants the same counters in every run.
+void count_pixels(benchmark::State& run, double pixels)
+{
+    run.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // Opens the cache on a file for one benchmark run and closes it after.
 struct OpenFile {
     explicit OpenFile(const std::string& path) { bench_open(path); }
@@ -52,7 +59,7 @@ void frame(benchmark::State& run, const BenchFormat& format, bool dirty)
         viewer_draw_frame(&state);
         video_present();
     }
-    run.counters["pixels/s"] = benchmark::Counter(SCREEN_PIXELS, benchmark::Counter::kIsIterationInvariantRate);
+    count_pixels(run, (VIEW_WIDTH + VIEW_X) * VIEW_HEIGHT + (dirty ? 24 * 64 : 0));
 }
 
 void address_column(benchmark::State& run, uint32_t offset)
@@ -63,6 +70,7 @@ void address_column(benchmark::State& run, uint32_t offset)
         draw_address_column_for_mode(offset);
         video_present();
     }
+    count_pixels(run, VIEW_X * VIEW_HEIGHT);
 }
 
 void raw_decode(benchmark::State& run, const RawFormat& format)
@@ -76,7 +84,7 @@ void raw_decode(benchmark::State& run, const RawFormat& format)
         format.decode(source, line, VIEW_WIDTH);
         benchmark::DoNotOptimize(line);
     }
-    run.counters["pixels/s"] = benchmark::Counter(VIEW_WIDTH, benchmark::Counter::kIsIterationInvariantRate);
+    count_pixels(run, VIEW_WIDTH);
 }
 
 // One row of tiles across the view: 34 tiles.
@@ -94,7 +102,7 @@ void tile_decode(benchmark::State& run, const TileFormat& format)
             benchmark::DoNotOptimize(tile);
         }
     }
-    run.counters["pixels/s"] = benchmark::Counter(tiles * 64, benchmark::Counter::kIsIterationInvariantRate);
+    count_pixels(run, tiles * 64);
 }
 
 // One row of the view area through the row output, unclipped.
@@ -108,6 +116,7 @@ void row_output(benchmark::State& run)
             surface_write_row(surface, 640, VIEW_X, y, line, VIEW_WIDTH);
         benchmark::DoNotOptimize(surface);
     }
+    count_pixels(run, VIEW_WIDTH * VIEW_HEIGHT);
 }
 
 void yardstick(benchmark::State& run)
@@ -119,6 +128,7 @@ void yardstick(benchmark::State& run)
         benchmark::DoNotOptimize(surface);
         benchmark::ClobberMemory();
     }
+    count_pixels(run, SCREEN_PIXELS);
 }
 
 // A key on the 4 GiB file in "[raw:byte]" at width 1, from the middle of
@@ -140,6 +150,7 @@ void key_on_huge_file(benchmark::State& run, KeyCode key, bool with_frame)
             video_present();
         }
     }
+    count_pixels(run, with_frame ? (VIEW_X + 1) * VIEW_HEIGHT : 0);
 }
 
 // Mean seconds per iteration of every benchmark, by name, for the summary.
