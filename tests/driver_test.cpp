@@ -314,7 +314,10 @@ protected:
         switch (test.make) {
         case Make::file:
         case Make::unreadable_file: {
-            std::ofstream(path, std::ios::binary) << test.contents;
+            std::ofstream file(path, std::ios::binary);
+            file << test.contents;
+            file.close();
+            ASSERT_FALSE(file.fail()) << path;
             if (test.make == Make::unreadable_file)
                 fs::permissions(path, fs::perms::none);
             break;
