@@ -219,6 +219,9 @@ TEST_F(platform_sdl, RowsLandAsTwoByTwoBlocksInTheWindowSurface)
     EXPECT_EQ(wrong, 0);
 }
 
+// The palette goes to SDL as the physical palette only, which no SDL 1.2
+// library lets a program read back (the surface's own palette stays the
+// library's default): the table handed over is checked instead.
 TEST_F(platform_sdl, PaletteHoldsTheFixedColours)
 {
     struct Entry {
