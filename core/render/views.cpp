@@ -3,9 +3,11 @@
 #include "core/cache/cache.h"
 #include "core/render/draw.h"
 
+#include <cstring>
+
 namespace {
 
-constexpr uint8_t empty_tile[64] = {};
+constexpr int32_t TILE_SIZE = 8;
 
 int32_t visible_width(uint32_t width)
 {
@@ -39,25 +41,30 @@ void draw_raw_view(const RawFormat* format, uint32_t offset)
     }
 }
 
+// Every tile format is 8x8. A row of tiles is decoded tile by tile into one
+// band across the view, which then goes out as 8 rows of up to 272 pixels:
+// the row output runs once per row of the view, not once per row of a tile.
 void draw_tile_view(const TileFormat* format, uint32_t offset)
 {
     const uint32_t stride = row_bytes_of(*format);
-    const int32_t visible = visible_width(format->width);
-    const int32_t tile_width = int32_t(format->tile_width);
-    const int32_t tile_height = int32_t(format->tile_height);
-    uint8_t tile[64];
+    // Whole tiles: the last one is drawn in full even where the width ends in it.
+    const int32_t band_width = (visible_width(format->width) + TILE_SIZE - 1) / TILE_SIZE * TILE_SIZE;
+    if (band_width == 0)
+        return;
+    uint8_t tile[TILE_SIZE * TILE_SIZE];
+    uint8_t band[VIEW_WIDTH * TILE_SIZE];
     uint64_t row_offset = offset;
-    for (int32_t ty = 0; ty < VIEW_HEIGHT; ty += tile_height, row_offset += stride) {
+    for (int32_t ty = 0; ty < VIEW_HEIGHT; ty += TILE_SIZE, row_offset += stride) {
         const uint8_t* source = fetch_row(row_offset, stride);
-        for (int32_t tx = 0; tx < visible; tx += tile_width) {
-            const uint8_t* pixels = empty_tile;
-            if (source) {
+        if (!source)
+            std::memset(band, 0, size_t(band_width) * TILE_SIZE);
+        else
+            for (int32_t tx = 0; tx < band_width; tx += TILE_SIZE, source += format->bytes_per_tile) {
                 format->decode(source, tile);
-                source += format->bytes_per_tile;
-                pixels = tile;
+                for (int32_t r = 0; r < TILE_SIZE; ++r)
+                    std::memcpy(band + r * band_width + tx, tile + r * TILE_SIZE, TILE_SIZE);
             }
-            blit_rect(VIEW_X + tx, VIEW_Y + ty, pixels, tile_width, tile_height);
-        }
+        blit_rect(VIEW_X, VIEW_Y + ty, band, band_width, TILE_SIZE);
     }
 }
 
