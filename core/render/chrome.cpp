@@ -16,13 +16,16 @@ constexpr uint32_t SIX_DIGIT_LIMIT = 0x1000000;
 
 uint8_t band_colour(uint32_t band) { return band % 2 == 0 ? BAND_EVEN : BAND_ODD; }
 
-// Six digits at x 40 down to 0, least significant first; leading zeros dimmed.
+// Six digits from x 0, the most significant first; leading zeros dimmed, the
+// least significant digit never.
 void draw_six_digits(int32_t y, uint32_t offset, uint8_t fg, uint8_t bg)
 {
+    GlyphCell cells[6];
     for (int j = 0; j < 6; ++j) {
-        const uint8_t colour = j == 0 || offset >> (4 * j) ? fg : DIM_GREY;
-        draw_glyph(40 - 8 * j, y, hex_digits[(offset >> (4 * j)) & 15], colour, bg);
+        const uint32_t rest = offset >> (4 * j);
+        cells[5 - j] = {uint8_t(hex_digits[rest & 15]), j == 0 || rest ? fg : DIM_GREY, bg};
     }
+    draw_glyph_run(0, y, 8, cells, 6);
 }
 
 // Seven digits 7 pixels apart from x -1, most significant first: each glyph's
@@ -30,8 +33,10 @@ void draw_six_digits(int32_t y, uint32_t offset, uint8_t fg, uint8_t bg)
 // view's first column, which the view repaints.
 void draw_seven_digits(int32_t y, uint32_t offset, uint8_t fg, uint8_t bg)
 {
+    GlyphCell cells[7];
     for (int j = 0; j < 7; ++j)
-        draw_glyph(-1 + 7 * j, y, hex_digits[(offset >> (24 - 4 * j)) & 15], fg, bg);
+        cells[j] = {uint8_t(hex_digits[(offset >> (24 - 4 * j)) & 15]), fg, bg};
+    draw_glyph_run(-1, y, 7, cells, 7);
 }
 
 } // namespace
