@@ -14,10 +14,15 @@ void raw_decode_packed(const uint8_t* source, uint8_t* destination, uint32_t cou
     const uint32_t bytes = count / per_byte;
     for (uint32_t i = 0; i < bytes; ++i) {
         const uint32_t s = source[i];
+        // All of a byte's pixels first, then stored: in this form GCC
+        // vectorises the "lo" order as well as the "hi" one.
+        uint32_t pixels[per_byte];
         for (uint32_t k = 0; k < per_byte; ++k) {
             const uint32_t shift = HighFirst ? 8 - Bits * (k + 1) : Bits * k;
-            destination[i * per_byte + k] = uint8_t((s >> shift) & mask);
+            pixels[k] = (s >> shift) & mask;
         }
+        for (uint32_t k = 0; k < per_byte; ++k)
+            destination[i * per_byte + k] = uint8_t(pixels[k]);
     }
 }
 
