@@ -13,6 +13,8 @@ void tile_decode_planar(const uint8_t* source, uint8_t* destination)
 {
     constexpr uint32_t offsets[] = {PlaneOffsets...};
     constexpr int planes = sizeof...(PlaneOffsets);
+    // The loop's own counting would add a sixth to the 8bpp decoder's work.
+#pragma GCC unroll 8
     for (uint32_t r = 0; r < 8; ++r) {
         const uint8_t* row = source + RowStride * r;
         uint64_t word = spread_word(row[offsets[planes - 1]]);
