@@ -61,8 +61,9 @@ void draw_tile_view(const TileFormat* format, uint32_t offset)
         else
             for (int32_t tx = 0; tx < band_width; tx += TILE_SIZE, source += format->bytes_per_tile) {
                 format->decode(source, tile);
-                for (int32_t r = 0; r < TILE_SIZE; ++r)
-                    std::memcpy(band + r * band_width + tx, tile + r * TILE_SIZE, TILE_SIZE);
+                uint8_t* row = band + tx;
+                for (int32_t r = 0; r < TILE_SIZE; ++r, row += band_width)
+                    std::memcpy(row, tile + r * TILE_SIZE, TILE_SIZE);
             }
         blit_rect(VIEW_X, VIEW_Y + ty, band, band_width, TILE_SIZE);
     }
