@@ -28,6 +28,9 @@ void blit_rect(int32_t x, int32_t y, const uint8_t* pixels, int32_t width, int32
 
 void fill_span(int32_t x, int32_t y, int32_t length, uint32_t colour)
 {
+    // Nothing to draw is the common case of the margin stripes.
+    if (length <= 0)
+        return;
     uint8_t run[SPAN_CHUNK];
     std::memset(run, int(colour & 0xFF), sizeof run);
     while (length > 0) {
