@@ -89,8 +89,10 @@ void draw_address_column_for_mode(uint32_t offset)
 
 void draw_margin_stripes(uint32_t width, uint32_t band_height)
 {
-    // Widths of 272 and more leave a length of 0 or less: nothing is drawn.
+    // Widths of 272 and more leave no column to the right of the picture.
     const int32_t x = VIEW_X + int32_t(width);
+    if (x >= VIEW_X + VIEW_WIDTH)
+        return;
     uint32_t row_in_band = 0;
     uint32_t band = 0;
     for (int32_t y = VIEW_Y; y < VIEW_Y + VIEW_HEIGHT; ++y) {
