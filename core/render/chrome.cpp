@@ -5,7 +5,6 @@
 #include "core/render/draw.h"
 #include "core/render/views.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -120,7 +119,12 @@ void draw_status()
     std::memset(field, ' ', sizeof field);
     const size_t length = std::strlen(name);
     std::memcpy(field, name, length < 18 ? length : 18);
-    std::snprintf(field + 18, sizeof field - 18, "%5uw", width < 99999 ? width : 99999);
+    // Right-aligned digits written directly, without snprintf's cost.
+    uint32_t rest = width < 99999 ? width : 99999;
+    for (int cell = 22; cell >= 18 && (rest || cell == 22); --cell, rest /= 10)
+        field[cell] = char('0' + rest % 10);
+    field[23] = 'w';
+    field[24] = '\0';
     draw_text(128, STATUS_Y, field, STATUS_GREY);
 }
 
