@@ -78,7 +78,7 @@ TEST_F(DemoTest, SectionsAreAlignedInOrderAndApart)
     EXPECT_LT(file.size(), 100u * 1024);
 }
 
-// Each section has a row in the README's table with its offset and format.
+// Each section has a row in the README's table with its offset, format and picture.
 TEST_F(DemoTest, ReadmeListsEverySection)
 {
     std::ifstream readme(PELK_SOURCE_DIR "/README.md");
@@ -93,7 +93,8 @@ TEST_F(DemoTest, ReadmeListsEverySection)
         std::snprintf(offset, sizeof offset, "`0x%05X`", section.offset);
         bool found = false;
         for (const std::string& row : rows)
-            found |= row.find(offset) != std::string::npos && row.find(format_name(section)) != std::string::npos;
+            found |= row.find(offset) != std::string::npos && row.find(format_name(section)) != std::string::npos &&
+                     row.find(section.subject) != std::string::npos;
         EXPECT_TRUE(found) << offset << " " << format_name(section);
     }
 }
