@@ -36,28 +36,37 @@ int main(int argc, char** argv)
     const uint32_t frames = argc > 1 ? uint32_t(std::strtoul(argv[1], nullptr, 10)) : 10;
     spread_init();
     memory_platform_reset();
-    bench_open(bench_make_file("frames.bin", 32 << 20, 1 << 20));
+    bench_open(bench_make_file("frames.bin", 32 << 20, 1 << 20, 0x1000000));
 
-    for (const BenchFormat& format : bench_formats()) {
-        bench_select(format, FULL_WIDTH);
-        ViewerState state;
-        viewer_start(&state);
-        viewer_draw_frame(&state);
-        video_present();
-        count("steady " + format.label, frames, [&](uint32_t) {
+    // From offset 0 the address column shows six digits; from 16 MiB on,
+    // where it shows seven, a frame costs more.
+    const struct {
+        uint32_t offset;
+        const char* suffix;
+    } starts[] = {{0, ""}, {0x1000000, "@16MiB"}};
+    for (const auto& start : starts)
+        for (const BenchFormat& format : bench_formats()) {
+            bench_select(format, FULL_WIDTH);
+            ViewerState state;
+            viewer_start(&state);
+            state.offset = start.offset;
             viewer_draw_frame(&state);
             video_present();
-        });
-        count("dirty " + format.label, frames, [&](uint32_t) {
-            state.dirty = true;
-            viewer_draw_frame(&state);
+            count(std::string("steady") + start.suffix + " " + format.label, frames, [&](uint32_t) {
+                viewer_draw_frame(&state);
+                video_present();
+            });
+            count(std::string("dirty") + start.suffix + " " + format.label, frames, [&](uint32_t) {
+                state.dirty = true;
+                viewer_draw_frame(&state);
+                video_present();
+            });
+        }
+    for (const auto& start : starts)
+        count(std::string("address_column") + start.suffix, frames, [&](uint32_t) {
+            draw_address_column_for_mode(start.offset);
             video_present();
         });
-    }
-    count("address_column", frames, [](uint32_t) {
-        draw_address_column_for_mode(0);
-        video_present();
-    });
     count("yardstick", frames, [](uint32_t i) { fill_surface_once(yardstick_surface, 640, uint8_t(i)); });
     bench_close();
     std::printf("%u frames per part\n", frames);

@@ -27,11 +27,12 @@ void surface_write_row(uint8_t* surface, uint32_t pitch, int32_t x, int32_t y,
     if (x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT || count <= 0)
         return;
     if (x < 0) {
-        // Widened: -x does not fit in 32 bits for the smallest x.
-        if (count <= -int64_t(x))
-            return;
-        pixels += -x;
+        // count + x cannot overflow, and -x is taken only once it is below
+        // count, so even the smallest x is safe.
         count += x;
+        if (count <= 0)
+            return;
+        pixels -= x;
         x = 0;
     }
     if (count > SCREEN_WIDTH - x)
