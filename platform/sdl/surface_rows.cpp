@@ -41,7 +41,7 @@ void surface_write_row(uint8_t* surface, uint32_t pitch, int32_t x, int32_t y,
     uint8_t* top = surface + size_t(2 * y) * pitch + size_t(2 * x);
     uint8_t* bottom = top + pitch;
     int32_t i = 0;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (; i + 16 <= count; i += 16)
         write_block<16>(top + 2 * i, bottom + 2 * i, pixels + i);
     if (i + 8 <= count) {
