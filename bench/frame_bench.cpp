@@ -25,7 +25,6 @@ namespace {
 constexpr uint64_t KIB = 1024;
 constexpr uint64_t MIB = 1024 * KIB;
 constexpr uint64_t GIB = 1024 * MIB;
-constexpr uint32_t MIDDLE_OFFSET = 0x80000000;
 constexpr int FIRST_FRAME_STARTS = 41;
 
 std::string frames_file;
@@ -131,18 +130,18 @@ void yardstick(benchmark::State& run)
     count_pixels(run, SCREEN_PIXELS);
 }
 
-// A key on the 4 GiB file in "[raw:byte]" at width 1, from the middle of
-// the file; with_frame adds the frame that shows where the key went.
-void key_on_huge_file(benchmark::State& run, KeyCode key, bool with_frame)
+// A key in "[raw:byte]" at width 1, from the middle of the file; with_frame
+// adds the frame that shows where the key went.
+void key_on_file(benchmark::State& run, const std::string* path, KeyCode key, bool with_frame)
 {
-    OpenFile file(huge_file);
+    OpenFile file(*path);
     bench_select(bench_formats().back(), 1);
     ViewerState state;
     viewer_start(&state);
     viewer_draw_frame(&state);
     video_present();
     for (auto _ : run) {
-        state.offset = MIDDLE_OFFSET;
+        state.offset = file_size / 2;
         viewer_apply_key(&state, key);
         benchmark::DoNotOptimize(state.offset);
         if (with_frame) {
@@ -191,7 +190,9 @@ void ratio_line(const SummaryReporter& reporter, const std::string& name, const 
     const double reference = lookup(reporter, base);
     if (value == 0 || reference == 0)
         return;
-    std::printf("  %-36s %10.2f us  %6.2fx %s\n", name.c_str(), value * 1e6, value / reference, base.c_str());
+    const bool short_one = value < 1e-6;
+    std::printf("  %-36s %10.2f %s  %6.2fx %s\n", name.c_str(), short_one ? value * 1e9 : value * 1e6,
+                short_one ? "ns" : "us", value / reference, base.c_str());
 }
 
 struct FirstFrame {
@@ -263,11 +264,16 @@ void register_all()
         const char* name;
         KeyCode key;
     } keys[] = {{"home", KEY_HOME}, {"end", KEY_END}, {"shift_end", KEY_LAST}};
-    for (const auto& key : keys) {
-        RegisterBenchmark((std::string("key_4GiB_width1/") + key.name).c_str(), key_on_huge_file, key.key, false);
-        RegisterBenchmark((std::string("key_frame_4GiB_width1/") + key.name).c_str(), key_on_huge_file, key.key,
-                          true);
-    }
+    const struct {
+        const char* name;
+        const std::string* path;
+    } files[] = {{"1KiB", &small_file}, {"4GiB", &huge_file}};
+    for (const auto& file : files)
+        for (const auto& key : keys) {
+            const std::string suffix = std::string(file.name) + "_width1/" + key.name;
+            RegisterBenchmark(("key_" + suffix).c_str(), key_on_file, file.path, key.key, false);
+            RegisterBenchmark(("key_frame_" + suffix).c_str(), key_on_file, file.path, key.key, true);
+        }
 }
 
 void print_summary(const SummaryReporter& reporter, const char* self)
@@ -282,10 +288,13 @@ void print_summary(const SummaryReporter& reporter, const char* self)
     ratio_line(reporter, "address_column/six_digits", "yardstick_fill_surface");
     ratio_line(reporter, "address_column/seven_digits", "yardstick_fill_surface");
     std::printf("Size costs nothing:\n");
-    ratio_line(reporter, "key_4GiB_width1/end", "key_4GiB_width1/home");
-    ratio_line(reporter, "key_4GiB_width1/shift_end", "key_4GiB_width1/home");
-    ratio_line(reporter, "key_frame_4GiB_width1/end", "key_frame_4GiB_width1/home");
-    ratio_line(reporter, "key_frame_4GiB_width1/shift_end", "key_frame_4GiB_width1/home");
+    for (const char* kind : {"key_", "key_frame_"})
+        for (const char* key : {"home", "end", "shift_end"}) {
+            const std::string huge = std::string(kind) + "4GiB_width1/" + key;
+            ratio_line(reporter, huge, std::string(kind) + "1KiB_width1/" + key);
+            if (std::string(key) != "home")
+                ratio_line(reporter, huge, std::string(kind) + "4GiB_width1/home");
+        }
     // The three files in turn, so that drift of the machine falls on all alike.
     // The 1 MiB file fills the screen like the 4 GiB one: the pair shows what
     // size alone costs, while the 1 KiB file also reads less.
