@@ -1,0 +1,182 @@
+// The page cache against a plain model of what it promises: the address of a
+// fetched range, the file's bytes as they were when each page was first
+// touched and zeros from file_size on, each page read once in the order first
+// touched, no byte taken from past file_size, even while the file shrinks or
+// grows under the open cache.
+#include "core/cache/cache.h"
+#include "fuzz/check.h"
+#include "fuzz/memory_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t MAX_PAGES = 4;
+constexpr size_t MAX_OPERATIONS = 64;
+
+// The input a byte at a time; zeros once it runs out.
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+
+    bool empty() const { return at >= size; }
+    uint8_t byte() { return at < size ? data[at++] : 0; }
+    uint32_t u16() { return byte() | uint32_t(byte()) << 8; }
+    uint32_t u32() { return u16() | u16() << 16; }
+    // A page boundary give or take a little, where the edge cases live.
+    uint32_t near_page(uint32_t pages) { return (byte() % (pages + 1)) * PAGE_SIZE + uint32_t(int16_t(u16())); }
+};
+
+struct Model {
+    uint32_t size;
+    uint32_t pages;
+    std::vector<uint8_t> bytes;     // page_buffer wherever known
+    std::vector<bool> known;        // resident, or one of the two pages zeroed at open
+    std::vector<bool> resident;     // the page's bit
+    std::vector<uint32_t> file_reads; // pages read from the file, in order
+
+    Model(uint32_t measured)
+        : size(measured),
+          pages(((measured + PAGE_SIZE - 1) >> 16) + 1),
+          bytes(size_t(pages) * PAGE_SIZE, 0),
+          known(pages, false),
+          resident(pages, false)
+    {
+        for (uint32_t p = pages < 2 ? 0 : pages - 2; p < pages; ++p)
+            known[p] = true;
+    }
+
+    void touch(uint32_t page, const MemoryFile& file)
+    {
+        if (page >= pages || resident[page])
+            return;
+        resident[page] = known[page] = true;
+        const size_t start = size_t(page) * PAGE_SIZE;
+        const size_t limit = size < file.bytes.size() ? size : file.bytes.size();
+        const size_t copied = limit > start ? std::min<size_t>(limit - start, PAGE_SIZE) : 0;
+        if (copied)
+            std::memcpy(bytes.data() + start, file.bytes.data() + start, copied);
+        std::memset(bytes.data() + start + copied, 0, PAGE_SIZE - copied);
+        if (uint64_t(page) * PAGE_SIZE < size)
+            file_reads.push_back(page);
+    }
+
+    // What cache_fetch must return, as an offset into page_buffer, or -1 for none.
+    int64_t fetch(uint32_t offset, uint32_t length, const MemoryFile& file)
+    {
+        if (offset >= size || length == 0)
+            return -1;
+        const uint32_t end = offset + (length < size ? length : size);
+        if (end <= offset)
+            return -1;
+        for (uint32_t page = offset >> 16; page < (uint64_t(end) + PAGE_SIZE - 1) >> 16; ++page)
+            touch(page, file);
+        return offset;
+    }
+};
+
+// page_buffer equals the model wherever the model knows it, over [from, to).
+void check_bytes(const Model& model, uint64_t from, uint64_t to)
+{
+    to = std::min<uint64_t>(to, model.bytes.size());
+    while (from < to) {
+        const uint64_t page_end = std::min<uint64_t>((from | (PAGE_SIZE - 1)) + 1, to);
+        if (model.known[from >> 16])
+            require(std::memcmp(page_buffer + from, model.bytes.data() + from, page_end - from) == 0,
+                    "page_buffer holds the file's bytes as first read, then zeros");
+        from = page_end;
+    }
+}
+
+void check_reads(const Model& model, const MemoryFile& file)
+{
+    std::vector<uint32_t> pages;
+    for (const MemoryRead& read : file.reads) {
+        // The stream asks for a whole buffer, but only from where the cache
+        // wants bytes of the file.
+        require(read.position < model.size, "the stream reads only from inside the measured size");
+        // A read that starts a page; the stream goes on reading the rest of a
+        // page cut short.
+        if (read.position % PAGE_SIZE == 0)
+            pages.push_back(uint32_t(read.position >> 16));
+    }
+    require(pages == model.file_reads, "each page is read once, in the order first touched");
+    for (uint32_t p = 0; p < ((model.pages + 7) & ~7u); ++p)
+        require(bool((page_bitmap[p >> 3] >> (p & 7)) & 1) == (p < model.pages && model.resident[p]),
+                "page_bitmap marks exactly the pages touched");
+}
+
+void fill(MemoryFile* file, size_t from, uint32_t seed)
+{
+    uint32_t state = seed | 1;
+    for (size_t i = from; i < file->bytes.size(); ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        file->bytes[i] = uint8_t(state);
+    }
+}
+
+uint32_t pick_length(Input* input, const Model& model)
+{
+    switch (input->byte() % 8) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return input->byte();
+    case 3: return input->u16();
+    case 4: return PAGE_SIZE - 1;
+    case 5: return PAGE_SIZE;
+    case 6: return model.size;
+    default: return input->u32();
+    }
+}
+
+} // namespace
+
+// Input: the file's size near a page boundary and a seed for its bytes, then
+// operations: fetch near a page boundary, fetch anywhere, make a page
+// resident, or let another writer resize the file.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Input input{data, size};
+    MemoryFile file;
+    const uint32_t initial = input.near_page(MAX_PAGES);
+    file.bytes.resize(initial > MAX_PAGES * PAGE_SIZE ? 0 : initial);
+    fill(&file, 0, input.byte());
+
+    cache_file = memory_file_open(&file);
+    require(cache_file && cache_open() == 0, "the cache opens");
+    Model model(uint32_t(file.bytes.size()));
+    require(file_size == model.size && page_count == model.pages && file.reads.empty(),
+            "the cache measures the file and reads nothing at open");
+
+    for (size_t n = 0; n < MAX_OPERATIONS && !input.empty(); ++n) {
+        const uint8_t operation = input.byte() % 4;
+        if (operation == 0 || operation == 1) {
+            const uint32_t offset = operation == 0 ? input.near_page(model.pages) : input.u32();
+            const uint32_t length = pick_length(&input, model);
+            const uint8_t* got = cache_fetch(offset, length);
+            const int64_t want = model.fetch(offset, length, file);
+            require(want < 0 ? got == nullptr : got == page_buffer + want, "cache_fetch returns the range's address or none");
+            if (got)
+                check_bytes(model, offset, uint64_t(offset) + PAGE_SIZE);
+        } else if (operation == 2) {
+            const uint32_t page = input.byte() % (model.pages + 2);
+            cache_ensure_page(page);
+            model.touch(page, file);
+        } else {
+            const size_t before = file.bytes.size();
+            file.bytes.resize(input.near_page(MAX_PAGES) % (MAX_PAGES * PAGE_SIZE));
+            if (file.bytes.size() > before)
+                fill(&file, before, input.byte());
+        }
+        check_reads(model, file);
+    }
+    check_bytes(model, 0, model.bytes.size());
+    cache_close();
+    return 0;
+}
