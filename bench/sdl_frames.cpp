@@ -2,8 +2,9 @@
 // the same shape does per frame, both in this one process on one window:
 //   Pelk:      viewer_draw_frame, input_get_key (unlock, flip, poll), apply key
 //   yardstick: lock, write all 640x400 bytes once, unlock, flip, poll
-// Batches of frames of each alternate round after round, so that drift of
-// the machine falls on both alike; the median batch stands for each.
+// Each batch of Pelk's frames follows a batch of the yardstick's, and the
+// ratio of the pair is taken at once, so that drift of a shared machine falls
+// on both sides alike; the median ratio over the rounds stands for a format.
 // Usage: pelk_bench_sdl [FRAMES_PER_BATCH [ROUNDS]]
 #include "bench/bench_support.h"
 
@@ -55,8 +56,8 @@ void pelk_frame(ViewerState* state)
 
 int main(int argc, char** argv)
 {
-    const int batch = argc > 1 ? std::atoi(argv[1]) : 200;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
+    const int batch = argc > 1 ? std::atoi(argv[1]) : 50;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 41;
     if (batch < 1 || rounds < 1) {
         std::fprintf(stderr, "usage: %s [FRAMES_PER_BATCH [ROUNDS]]\n", argv[0]);
         return 1;
@@ -80,16 +81,17 @@ int main(int argc, char** argv)
     std::vector<ViewerState> states(formats.size());
     for (ViewerState& state : states)
         viewer_start(&state);
-    // Entry 0 is the yardstick, entry 1 + i the format i.
-    std::vector<std::vector<double>> seconds(formats.size() + 1);
+    std::vector<double> yardstick_seconds;
+    std::vector<std::vector<double>> frame_seconds(formats.size());
+    std::vector<std::vector<double>> ratios(formats.size());
 
     uint8_t value = 0;
-    for (int round = 0; round < rounds; ++round) {
-        double start = now_seconds();
-        for (int i = 0; i < batch; ++i)
-            yardstick_frame(value++);
-        seconds[0].push_back((now_seconds() - start) / batch);
+    for (int round = 0; round < rounds; ++round)
         for (size_t f = 0; f < formats.size(); ++f) {
+            double start = now_seconds();
+            for (int i = 0; i < batch; ++i)
+                yardstick_frame(value++);
+            const double yardstick = (now_seconds() - start) / batch;
             bench_select(formats[f], FULL_WIDTH);
             // The first frame after a change redraws the status line: not timed.
             states[f].dirty = true;
@@ -97,21 +99,23 @@ int main(int argc, char** argv)
             start = now_seconds();
             for (int i = 0; i < batch; ++i)
                 pelk_frame(&states[f]);
-            seconds[f + 1].push_back((now_seconds() - start) / batch);
+            const double frame = (now_seconds() - start) / batch;
+            yardstick_seconds.push_back(yardstick);
+            frame_seconds[f].push_back(frame);
+            ratios[f].push_back(frame / yardstick);
         }
-    }
 
-    const double yardstick = median(seconds[0]);
-    std::printf("SDL %d.%d.%d, video driver %s; %d rounds of %d frames each, medians per frame\n",
+    std::printf("SDL %d.%d.%d, video driver %s; %d rounds, each a batch of %d yardstick frames, then %d of one "
+                "format; medians\n",
                 SDL_MAJOR_VERSION, SDL_MINOR_VERSION, SDL_PATCHLEVEL, std::getenv("SDL_VIDEODRIVER"), rounds,
-                batch);
-    std::printf("  %-22s %9.2f us\n", "yardstick", yardstick * 1e6);
+                batch, batch);
+    std::printf("  %-22s %9.2f us per frame\n", "yardstick", median(yardstick_seconds) * 1e6);
     double worst = 0;
     for (size_t f = 0; f < formats.size(); ++f) {
-        const double frame = median(seconds[f + 1]);
-        worst = std::max(worst, frame / yardstick);
-        std::printf("  %-22s %9.2f us  %5.3fx yardstick\n", formats[f].label.c_str(), frame * 1e6,
-                    frame / yardstick);
+        const double ratio = median(ratios[f]);
+        worst = std::max(worst, ratio);
+        std::printf("  %-22s %9.2f us per frame  %5.3fx the yardstick before it\n", formats[f].label.c_str(),
+                    median(frame_seconds[f]) * 1e6, ratio);
     }
     std::printf("  worst format: %.3fx the yardstick\n", worst);
 
