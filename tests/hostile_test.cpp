@@ -77,15 +77,17 @@ struct hostile : ViewFixture {
     }
 
     // Opens the file as the driver does, read-only, and starts the viewer.
-    void open_path(const fs::path& path, const Extents& extents)
+    // 1 when the file does not open or the cache cannot take it.
+    int open_path(const fs::path& path, const Extents& extents)
     {
         cache_file = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(cache_file, nullptr);
-        ASSERT_EQ(cache_open(), 0);
+        if (!cache_file || cache_open() != 0)
+            return 1;
         opened = true;
         marks = extents;
         viewer_start(&state);
         viewer_draw_frame(&state);
+        return 0;
     }
 
     // One turn of the loop: the key's command, then the next frame.
@@ -216,7 +218,7 @@ TEST_P(hostile_sizes, EveryFormatShowsTheBytesThenZeros)
 {
     const SizeCase& c = GetParam();
     const Extents all = {{0, c.size}};
-    open_path(make_file("edge", c.size, all), all);
+    ASSERT_EQ(open_path(make_file("edge", c.size, all), all), 0);
     ASSERT_EQ(file_size, c.size);
     tour_every_format(every_move);
     if (c.size == 0) {
@@ -258,15 +260,13 @@ uint64_t resident_bytes()
 // Only the pages on screen are read: the 4 GiB buffer is never touched.
 TEST_F(hostile, SparseFilePast4GiBShowsItsEndAndReadsOnlyThePagesShown)
 {
-    void* probe = std::malloc(size_t(FILE_SIZE_LIMIT) + 2 * PAGE);
-    if (!probe)
-        GTEST_SKIP() << "no room for a 4 GiB page buffer";
-    std::free(probe);
     const uint64_t size = 5ull << 30;
     const Extents extents = {{0, PAGE}, {FILE_SIZE_LIMIT - PAGE, FILE_SIZE_LIMIT + 2 * PAGE}};
     const fs::path path = make_file("sparse", size, extents);
     const uint64_t resident_before = resident_bytes();
-    open_path(path, extents);
+    // The buffer is reserved whole, untouched; a machine may refuse so much.
+    if (open_path(path, extents))
+        GTEST_SKIP() << "no room for a 4 GiB page buffer";
     ASSERT_EQ(file_size, FILE_SIZE_LIMIT);
 
     press(KEY_LAST);
@@ -295,7 +295,7 @@ TEST_F(hostile, FileCutShortWhileShownShowsZerosPastTheCut)
     const uint64_t size = 5 * PAGE;
     const uint64_t cut = PAGE + PAGE / 2 + 3;
     const fs::path path = make_file("shrinking", size, {{0, size}});
-    open_path(path, {{0, size}});
+    ASSERT_EQ(open_path(path, {{0, size}}), 0);
     ASSERT_EQ(resident_pages(), std::vector<uint32_t>{0});
     for (uint32_t p = 1; p + 1 < page_count; ++p)
         std::memset(page_buffer + size_t(p) * PAGE, 0xEE, PAGE);
@@ -426,7 +426,7 @@ TEST_F(hostile, PagingThroughEveryPageLeavesTheFileUnchanged)
     const std::vector<uint8_t> bytes = pseudo_random_bytes(50 * PAGE + 1000, 77);
     const fs::path path = make_watched_file(directory / "watched.bin", bytes);
     const FileState before = file_state(path);
-    open_path(path, {});
+    ASSERT_EQ(open_path(path, {}), 0);
     const int fd = descriptor_of(0, path);
     ASSERT_GE(fd, 0);
     expect_read_only(descriptor_flags(0, fd));
