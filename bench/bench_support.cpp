@@ -81,24 +81,26 @@ void bench_select(const BenchFormat& format, uint32_t width)
     }
 }
 
-const std::string& bench_directory()
+const char* bench_directory()
 {
-    static const std::string directory = [] {
+    // A plain array: it outlives the exit handler that removes the directory,
+    // where a static string would already be destroyed.
+    static char directory[4096];
+    if (!directory[0]) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelk-bench-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
+        std::snprintf(directory, sizeof directory, "%s/pelk-bench-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+        if (!mkdtemp(directory)) {
             std::perror("mkdtemp");
             std::exit(1);
         }
         std::atexit(remove_directory);
-        return pattern;
-    }();
+    }
     return directory;
 }
 
 std::string bench_make_file(const char* name, uint64_t size, uint64_t data_bytes, uint64_t second_data)
 {
-    const std::string path = bench_directory() + "/" + name;
+    const std::string path = std::string(bench_directory()) + "/" + name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || ftruncate(fd, off_t(size)) != 0) {
         std::perror(path.c_str());

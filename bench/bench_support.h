@@ -27,7 +27,7 @@ const std::vector<BenchFormat>& bench_formats();
 void bench_select(const BenchFormat& format, uint32_t width);
 
 // A fresh directory for data files, removed with everything in it at exit.
-const std::string& bench_directory();
+const char* bench_directory();
 // A file of size bytes whose first data_bytes bytes, and the data_bytes bytes
 // from second_data on (if not 0), are pseudo-random; the rest is a hole.
 std::string bench_make_file(const char* name, uint64_t size, uint64_t data_bytes, uint64_t second_data = 0);
