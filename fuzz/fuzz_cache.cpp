@@ -153,6 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Model model(uint32_t(file.bytes.size()));
     require(file_size == model.size && page_count == model.pages && file.reads.empty(),
             "the cache measures the file and reads nothing at open");
+    // The pages not zeroed at open hold whatever malloc left; make that
+    // visible, so that a read that fails to fill a page cannot pass by luck.
+    if (page_count > 2)
+        std::memset(page_buffer, 0xEE, size_t(page_count - 2) * PAGE_SIZE);
 
     for (size_t n = 0; n < MAX_OPERATIONS && !input.empty(); ++n) {
         const uint8_t operation = input.byte() % 4;
