@@ -343,7 +343,7 @@ TEST_F(hostile, FileNameOfBytesPastAsciiShowsTheBoxGlyph)
             const uint8_t* glyph = font_8x8 + 8 * (code < 128 ? code : 127);
             for (int32_t r = 0; r < 8; ++r)
                 for (int32_t c8 = 0; c8 < 8; ++c8) {
-                    const bool ink = code != ' ' && (glyph[r] >> (7 - c8)) & 1;
+                    const bool ink = (glyph[r] >> (7 - c8)) & 1;
                     ASSERT_EQ(memory_pixel(8 * cell + c8, 192 + r), ink ? colours[size_t(cell)] : TEXT_BACKGROUND)
                         << "cell " << cell << ", row " << r << ", column " << c8;
                 }
