@@ -36,12 +36,12 @@ int cache_open()
     page_bitmap = static_cast<uint8_t*>(std::calloc((page_count + 7) >> 3, 1));
     if (!page_bitmap)
         return out_of_memory();
-    // Left untouched, the pages cost no memory until they are read.
-    page_buffer = static_cast<uint8_t*>(std::malloc(size_t(page_count) * PAGE_SIZE));
+    // All zero from the start, so the tail behind the file's last byte is
+    // zero; a buffer this large comes fresh from the system, zeroed and
+    // costing no memory until a page is read.
+    page_buffer = static_cast<uint8_t*>(std::calloc(page_count, PAGE_SIZE));
     if (!page_buffer)
         return out_of_memory();
-    const uint32_t zeroed = page_count < 2 ? page_count : 2;
-    std::memset(page_buffer + size_t(page_count - zeroed) * PAGE_SIZE, 0, size_t(zeroed) * PAGE_SIZE);
     return 0;
 }
 
