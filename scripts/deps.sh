@@ -24,3 +24,9 @@ pelk_sdl_package() {
 }
 
 PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
+# What the tests use besides the build: GoogleTest, libpng and libX11 for the
+# tools, Xvfb and friends for the window tests, valgrind, clang for the fuzzers,
+# and the checkers of the manual page, desktop entry and Debian package.
+PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
+  xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
+  man-db desktop-file-utils dpkg-dev)
