@@ -8,6 +8,7 @@
 #include "fuzz/check.h"
 #include "fuzz/memory_file.h"
 #include "platform/memory/memory_platform.h"
+#include "tests/support/start_state.h"
 
 #include <cstdint>
 
@@ -23,9 +24,6 @@ constexpr KeyCode keys[] = {
     KEY_FINE_UP, KEY_FINE_DOWN, KEY_FINE_LEFT, KEY_FINE_RIGHT, KEY_START, KEY_LAST, ',', '.', '<', '>',
     '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'T', 't', KEY_NONE, 'x',
 };
-
-uint32_t initial_raw_widths[RAW_FORMAT_COUNT];
-uint32_t initial_tile_widths[TILE_FORMAT_COUNT];
 
 void check_state(const ViewerState& state)
 {
@@ -48,26 +46,11 @@ void check_state(const ViewerState& state)
     }
 }
 
-void reset_formats()
-{
-    mode = MODE_RAW;
-    current_raw_format = 5;
-    current_tile_format = 1;
-    for (uint32_t i = 0; i < RAW_FORMAT_COUNT; ++i)
-        raw_formats[i].width = initial_raw_widths[i];
-    for (uint32_t i = 0; i < TILE_FORMAT_COUNT; ++i)
-        tile_formats[i].width = initial_tile_widths[i];
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     spread_init();
-    for (uint32_t i = 0; i < RAW_FORMAT_COUNT; ++i)
-        initial_raw_widths[i] = raw_formats[i].width;
-    for (uint32_t i = 0; i < TILE_FORMAT_COUNT; ++i)
-        initial_tile_widths[i] = tile_formats[i].width;
     return 0;
 }
 
@@ -85,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         byte = uint8_t(state >> 16);
     }
 
-    reset_formats();
+    restore_start_state();
     memory_platform_reset();
     cache_file = memory_file_open(&file);
     require(cache_file && cache_open() == 0, "the cache opens");

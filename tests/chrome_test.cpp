@@ -2,6 +2,7 @@
 // whole screen so that nothing is drawn outside its area.
 #include "core/render/chrome.h"
 #include "core/render/draw.h"
+#include "tests/support/fixed_glyphs.h"
 #include "tests/support/view_fixture.h"
 
 #include <cstdio>
@@ -12,41 +13,24 @@ namespace {
 
 using namespace view_test;
 
-// The glyphs whose rows Pelk fixes: hex digits, "." and the box that codes
-// 127-255 show. Any other glyph is taken from the font as it stands.
-struct FixedGlyph {
-    char code;
-    uint8_t rows[8];
-};
-const FixedGlyph fixed_glyphs[] = {
-    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x30, 0x00}},
-    {'0', {0x7C, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x7C, 0x00}},
-    {'1', {0x18, 0x38, 0x18, 0x18, 0x18, 0x18, 0x3C, 0x00}},
-    {'2', {0x7C, 0xC6, 0x06, 0x3C, 0x60, 0xC0, 0xFE, 0x00}},
-    {'3', {0x7C, 0xC6, 0x06, 0x3C, 0x06, 0xC6, 0x7C, 0x00}},
-    {'4', {0x1C, 0x3C, 0x6C, 0xCC, 0xFE, 0x0C, 0x0C, 0x00}},
-    {'5', {0xFE, 0xC0, 0xFC, 0x06, 0x06, 0xC6, 0x7C, 0x00}},
-    {'6', {0x3C, 0x60, 0xC0, 0xFC, 0xC6, 0xC6, 0x7C, 0x00}},
-    {'7', {0xFE, 0x06, 0x0C, 0x18, 0x30, 0x30, 0x30, 0x00}},
-    {'8', {0x7C, 0xC6, 0xC6, 0x7C, 0xC6, 0xC6, 0x7C, 0x00}},
-    {'9', {0x7C, 0xC6, 0xC6, 0x7E, 0x06, 0x0C, 0x78, 0x00}},
-    {'A', {0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0x00}},
-    {'B', {0xFC, 0xC6, 0xC6, 0xFC, 0xC6, 0xC6, 0xFC, 0x00}},
-    {'C', {0x3C, 0x66, 0xC0, 0xC0, 0xC0, 0x66, 0x3C, 0x00}},
-    {'D', {0xF8, 0xCC, 0xC6, 0xC6, 0xC6, 0xCC, 0xF8, 0x00}},
-    {'E', {0xFE, 0xC0, 0xC0, 0xF8, 0xC0, 0xC0, 0xFE, 0x00}},
-    {'F', {0xFE, 0xC0, 0xC0, 0xF8, 0xC0, 0xC0, 0xC0, 0x00}},
-    {127, {0x7C, 0x44, 0x44, 0x44, 0x44, 0x44, 0x7C, 0x00}},
-};
-constexpr uint8_t BLANK_ROWS[8] = {};
+// Makes a format of a mode current at the given width.
+void make_current(ViewMode view_mode, uint32_t format, uint32_t width)
+{
+    mode = view_mode;
+    if (view_mode == MODE_TILE) {
+        current_tile_format = format;
+        tile_formats[format].width = width;
+    } else {
+        current_raw_format = format;
+        raw_formats[format].width = width;
+    }
+}
 
 const uint8_t* glyph_rows(uint8_t code)
 {
-    if (code == ' ')
-        return BLANK_ROWS;
     const uint8_t lookup = code >= 128 ? 127 : code;
     for (const FixedGlyph& g : fixed_glyphs)
-        if (uint8_t(g.code) == lookup)
+        if (g.code == lookup)
             return g.rows;
     return font_8x8 + 8 * lookup;
 }
@@ -216,14 +200,7 @@ TEST_F(chrome, ColumnForModeUsesTheCurrentFormatsBand)
 {
     file_size = 1 << 20;
     for (const ModeColumnCase& c : mode_column_cases) {
-        mode = c.mode;
-        if (c.mode == MODE_TILE) {
-            current_tile_format = c.format;
-            tile_formats[c.format].width = c.width;
-        } else {
-            current_raw_format = c.format;
-            raw_formats[c.format].width = c.width;
-        }
+        make_current(c.mode, c.format, c.width);
         memory_platform_reset(MEMORY_SURFACE_WIDTH, SENTINEL);
         draw_address_column_for_mode(0x777);
         Screen expected = sentinel_screen();
@@ -283,14 +260,7 @@ TEST_F(chrome, StatusShowsNameAndWidthIn24Cells)
     };
     for (const StatusCase& c : cases) {
         ASSERT_EQ(std::strlen(c.text), 24u);
-        mode = c.mode;
-        if (c.mode == MODE_TILE) {
-            current_tile_format = c.format;
-            tile_formats[c.format].width = c.width;
-        } else {
-            current_raw_format = c.format;
-            raw_formats[c.format].width = c.width;
-        }
+        make_current(c.mode, c.format, c.width);
         memory_platform_reset(MEMORY_SURFACE_WIDTH, SENTINEL);
         draw_status();
         Screen expected = sentinel_screen();

@@ -5,6 +5,7 @@
 #include "core/cache/cache.h"
 #include "core/formats/formats.h"
 #include "platform/memory/memory_platform.h"
+#include "tests/support/start_state.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace view_test {
-
-constexpr uint32_t RAW_START_WIDTHS[RAW_FORMAT_COUNT] = {256, 256, 256, 256, 256, 256};
-constexpr uint32_t TILE_START_WIDTHS[TILE_FORMAT_COUNT] = {256, 128, 128, 128, 256, 256, 128};
 
 // A colour no drawing in these tests uses: whatever still holds it was not drawn.
 constexpr uint8_t SENTINEL = 0xA7;
@@ -76,13 +74,7 @@ class ViewFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mode = MODE_RAW;
-        current_raw_format = 5;
-        current_tile_format = 1;
-        for (uint32_t i = 0; i < RAW_FORMAT_COUNT; ++i)
-            raw_formats[i].width = RAW_START_WIDTHS[i];
-        for (uint32_t i = 0; i < TILE_FORMAT_COUNT; ++i)
-            tile_formats[i].width = TILE_START_WIDTHS[i];
+        restore_start_state();
         spread_init();
         memory_platform_reset(MEMORY_SURFACE_WIDTH, SENTINEL);
         file_size = 0;
