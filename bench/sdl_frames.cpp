@@ -73,9 +73,7 @@ int main(int argc, char** argv)
     bench_open(path);
     if (video_open(path.c_str()))
         return 1;
-    draw_file_name(path.c_str());
-    draw_title_corner();
-    draw_ruler();
+    draw_fixed_chrome(path.c_str());
 
     const std::vector<BenchFormat>& formats = bench_formats();
     std::vector<ViewerState> states(formats.size());

@@ -73,9 +73,7 @@ int main(int argc, char** argv)
         return 1;
     if (video_open(name))
         return 1;
-    draw_file_name(name);
-    draw_title_corner();
-    draw_ruler();
+    draw_fixed_chrome(name);
     viewer_run();
 
     video_present();

@@ -116,9 +116,7 @@ int main(int argc, char** argv)
     }
     if (cache_open())
         return 1;
-    draw_file_name(name);
-    draw_title_corner();
-    draw_ruler();
+    draw_fixed_chrome(name);
     viewer_run();
     cache_close();
     return write_png(argv[2]);

@@ -139,3 +139,10 @@ void draw_file_name(const char* name)
     draw_text(0, STATUS_Y, "..", ELLIPSIS_GREY);
     draw_text(16, STATUS_Y, name + length - 13, HIGHLIGHT);
 }
+
+void draw_fixed_chrome(const char* name)
+{
+    draw_file_name(name);
+    draw_title_corner();
+    draw_ruler();
+}

@@ -22,3 +22,6 @@ void draw_margin_stripes(uint32_t width, uint32_t band_height);
 // Name and width of the current format of the current mode.
 void draw_status();
 void draw_file_name(const char* name);
+// What the viewer loop never redraws, drawn once at start-up: the file name,
+// the title corner and the ruler.
+void draw_fixed_chrome(const char* name);
