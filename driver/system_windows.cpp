@@ -1,0 +1,168 @@
+// The driver on Windows. SDL's start-up code hands over arguments in the ANSI
+// code page, so they are taken again from the wide command line, as UTF-8,
+// which is what the cache, the caption and the status line get, as on Linux.
+// The file is opened through the wide API in binary mode. Messages are
+// Linux's, byte for byte; where standard error goes nowhere (a program
+// without a console, started from Explorer), they are caught and a failed
+// start shows them in a message box.
+#include "driver/system.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> arguments;
+std::vector<char*> argument_pointers;
+// The file standard error is caught in, or empty when it goes somewhere.
+std::wstring caught_path;
+
+std::string to_utf8(const wchar_t* text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string result(size_t(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+    result.pop_back();
+    return result;
+}
+
+std::wstring to_wide(const char* text)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring result(size_t(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), size);
+    result.pop_back();
+    return result;
+}
+
+// The C runtime's texts differ from Linux's for some errors.
+struct ErrorText {
+    int error;
+    const char* text;
+};
+// error         text
+constexpr ErrorText ERROR_TEXTS[] = {
+    {ENOENT, "No such file or directory"},
+    {EACCES, "Permission denied"},
+    {EISDIR, "Is a directory"},
+    {ENAMETOOLONG, "File name too long"},
+    {EINVAL, "Invalid argument"},
+    {EMFILE, "Too many open files"},
+};
+
+void report(const char* name, int error)
+{
+    const char* text = std::strerror(error);
+    for (const ErrorText& entry : ERROR_TEXTS)
+        if (entry.error == error)
+            text = entry.text;
+    if (*name)
+        std::fprintf(stderr, "%s: %s\n", name, text);
+    else
+        std::fprintf(stderr, "%s\n", text);
+}
+
+bool stderr_goes_somewhere()
+{
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+void catch_stderr()
+{
+    wchar_t directory[MAX_PATH + 1];
+    wchar_t path[MAX_PATH + 1];
+    if (!GetTempPathW(MAX_PATH + 1, directory) || !GetTempFileNameW(directory, L"pelk", 0, path))
+        return;
+    if (_wfreopen(path, L"w+b", stderr))
+        caught_path = path;
+    else
+        DeleteFileW(path);
+}
+
+// The caught text, read back from the start.
+std::string caught_text()
+{
+    std::string text;
+    std::fflush(stderr);
+    std::rewind(stderr);
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stderr)) > 0)
+        text.append(buffer, got);
+    return text;
+}
+
+} // namespace
+
+void system_start(int* argc, char*** argv)
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide) {
+        for (int i = 0; i < count; ++i)
+            arguments.push_back(to_utf8(wide[i]));
+        LocalFree(wide);
+        for (std::string& argument : arguments)
+            argument_pointers.push_back(argument.data());
+        argument_pointers.push_back(nullptr);
+        *argc = count;
+        *argv = argument_pointers.data();
+    }
+    if (stderr_goes_somewhere())
+        _setmode(_fileno(stderr), _O_BINARY);
+    else
+        catch_stderr();
+}
+
+int system_end(int status)
+{
+    if (caught_path.empty())
+        return status;
+    if (status != 0) {
+        const std::wstring text = to_wide(caught_text().c_str());
+        MessageBoxW(nullptr, text.c_str(), L"Pelk", MB_OK | MB_ICONERROR);
+    }
+    std::fclose(stderr);
+    DeleteFileW(caught_path.c_str());
+    return status;
+}
+
+// A directory cannot be opened at all here (EACCES), so it is told apart
+// first. Devices such as NUL and CON are not files.
+FILE* open_viewable(const char* name)
+{
+    const std::wstring wide = to_wide(name);
+    struct _stat64 info;
+    if (_wstat64(wide.c_str(), &info) != 0) {
+        report(name, errno);
+        return nullptr;
+    }
+    if (info.st_mode & _S_IFDIR) {
+        report(name, EISDIR);
+        return nullptr;
+    }
+    if (!(info.st_mode & _S_IFREG)) {
+        std::fprintf(stderr, "%s: Not a regular file or block device\n", name);
+        return nullptr;
+    }
+    const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        report(name, errno);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "rb");
+    if (!file) {
+        report(name, errno);
+        _close(fd);
+    }
+    return file;
+}
