@@ -4,78 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/formats/formats.h"
+#include "tests/support/guarded_source.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Tile = std::array<uint8_t, 64>;
-
-uint8_t* guard_page;
-size_t guard_size;
-
-// A fault in the guard page names its cause before the test binary dies.
-void on_guard_fault(int signal, siginfo_t* info, void*)
-{
-    const uint8_t* address = static_cast<const uint8_t*>(info->si_addr);
-    if (address >= guard_page && address < guard_page + guard_size) {
-        static const char message[] = "\na decoder read past the end of its source bytes\n";
-        (void)!write(STDERR_FILENO, message, sizeof message - 1);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// Two mapped pages, the second without access: bytes copied to the very end
-// of the first fault as soon as a decoder reads one byte past them.
-class GuardedSource {
-public:
-    GuardedSource()
-    {
-        page_ = size_t(sysconf(_SC_PAGESIZE));
-        void* base = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED)
-            std::abort();
-        base_ = static_cast<uint8_t*>(base);
-        mprotect(base_ + page_, page_, PROT_NONE);
-        guard_page = base_ + page_;
-        guard_size = page_;
-        struct sigaction action = {};
-        action.sa_sigaction = on_guard_fault;
-        action.sa_flags = SA_SIGINFO;
-        sigaction(SIGSEGV, &action, nullptr);
-    }
-    ~GuardedSource()
-    {
-        std::signal(SIGSEGV, SIG_DFL);
-        munmap(base_, 2 * page_);
-    }
-    GuardedSource(const GuardedSource&) = delete;
-    GuardedSource& operator=(const GuardedSource&) = delete;
-
-    const uint8_t* place(const Bytes& bytes)
-    {
-        uint8_t* start = base_ + page_ - bytes.size();
-        if (!bytes.empty())
-            std::memcpy(start, bytes.data(), bytes.size());
-        return start;
-    }
-
-private:
-    size_t page_;
-    uint8_t* base_;
-};
 
 // A destination with canary bytes before and after the room the decoder may use.
 constexpr uint8_t CANARY = 0xC5;

@@ -31,4 +31,16 @@ TEST(reserve, MoreThanMemoryReadsZeroAndWritesWhereCommitted)
     memory_release(start, bytes);
 }
 
+// Windows commits a page when it is first read: the cache reads the zeros
+// behind a file's end without writing them.
+TEST(reserve, PagesNeverCommittedReadZero)
+{
+    const uint64_t bytes = uint64_t(1) << 40;
+    uint8_t* start = memory_reserve(bytes);
+    ASSERT_NE(start, nullptr);
+    for (uint64_t offset : {uint64_t(0), PAGE + 1, bytes / 2 + 12345, bytes - 1})
+        EXPECT_EQ(start[offset], 0) << offset;
+    memory_release(start, bytes);
+}
+
 } // namespace

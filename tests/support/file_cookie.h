@@ -1,8 +1,8 @@
-// A FILE* over bytes in memory (glibc fopencookie) that logs its reads, so
-// that tests count the reads of the page cache page by page. The stream is
-// unbuffered, so nothing is read ahead; glibc then asks a cookie for one byte
-// per call, and the calls that follow one another after a seek are logged as
-// one read of all the bytes asked for.
+// A FILE* over bytes in memory that logs its reads, so that tests count the
+// reads of the page cache page by page. The stream reads nothing ahead, and
+// the calls that follow one another after a seek are logged as one read of
+// all the bytes asked for. How the stream is made differs by C library (see
+// file_cookie_glibc.cpp and file_cookie_windows.cpp); the build links one.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +56,7 @@ inline ssize_t cookie_read(void* cookie, char* buffer, size_t length)
     return ssize_t(n);
 }
 
-inline int cookie_seek(void* cookie, off64_t* offset, int whence)
+inline int cookie_seek(void* cookie, int64_t* offset, int whence)
 {
     CookieFile& file = *static_cast<CookieFile*>(cookie);
     const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(file.position) : int64_t(file.size());
@@ -76,10 +76,4 @@ inline int cookie_close(void* cookie)
 }
 
 // The stream reads file, which must outlive it.
-inline FILE* cookie_open(CookieFile& file)
-{
-    FILE* stream = fopencookie(&file, "r", {cookie_read, nullptr, cookie_seek, cookie_close});
-    if (stream)
-        setvbuf(stream, nullptr, _IONBF, 0);
-    return stream;
-}
+FILE* cookie_open(CookieFile& file);
