@@ -136,27 +136,24 @@ int system_end(int status)
     return status;
 }
 
-// A directory cannot be opened at all here (EACCES), so it is told apart
-// first. Devices such as NUL and CON are not files.
+// A directory cannot be opened at all here (EACCES), so a refused open is
+// told apart from one. Devices such as NUL and CON open, but are not files.
 FILE* open_viewable(const char* name)
 {
     const std::wstring wide = to_wide(name);
-    struct _stat64 info;
-    if (_wstat64(wide.c_str(), &info) != 0) {
-        report(name, errno);
-        return nullptr;
-    }
-    if (info.st_mode & _S_IFDIR) {
-        report(name, EISDIR);
-        return nullptr;
-    }
-    if (!(info.st_mode & _S_IFREG)) {
-        std::fprintf(stderr, "%s: Not a regular file or block device\n", name);
-        return nullptr;
-    }
     const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
-        report(name, errno);
+        int error = errno;
+        struct _stat64 info;
+        if (error == EACCES && _wstat64(wide.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR))
+            error = EISDIR;
+        report(name, error);
+        return nullptr;
+    }
+    struct _stat64 info;
+    if (_fstat64(fd, &info) != 0 || !(info.st_mode & _S_IFREG)) {
+        _close(fd);
+        std::fprintf(stderr, "%s: Not a regular file or block device\n", name);
         return nullptr;
     }
     FILE* file = _fdopen(fd, "rb");

@@ -32,4 +32,4 @@ PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-d
   man-db desktop-file-utils dpkg-dev)
 # The Windows build: MinGW-w64, Wine to run what it builds, dpkg-source for
 # SDL's source package, zip; GoogleTest's source for the tests.
-PELK_WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip googletest)
+PELK_WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip unzip googletest)

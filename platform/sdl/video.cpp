@@ -1,3 +1,4 @@
+#include "platform/sdl/caption.h"
 #include "platform/sdl/palette.h"
 #include "platform/sdl/platform.h"
 #include "platform/sdl/surface_rows.h"
@@ -38,7 +39,7 @@ void set_caption(const char* file_name)
     if (!caption)
         return;
     std::snprintf(caption, size, "%s%s", file_name, CAPTION_SUFFIX);
-    SDL_WM_SetCaption(caption, caption);
+    caption_set(caption);
     std::free(caption);
 }
 

@@ -35,6 +35,9 @@ cases=(
   "sparse.bin end"
   "sparse.bin t 6 shift-end"
   "a_rather_long_name.bin t 7"
+  "huge.bin end"
+  "huge.bin 1 shift-end"
+  "файл.bin"
 )
 
 # pelk_snapshot names that xdotool calls otherwise; letters and digits are the same.
@@ -116,6 +119,11 @@ head -c 3000 noise.bin >small.bin
 truncate -s 20M sparse.bin
 # More than 15 characters: the status line shortens the name.
 cp small.bin a_rather_long_name.bin
+# 5 GiB, counted as 0xFFF00000 bytes, with noise just below that limit.
+dd if=noise.bin of=huge.bin bs=100000 oflag=seek_bytes seek=$((0xFFF00000 - 100000)) status=none
+truncate -s 5G huge.bin
+# A name beyond ASCII: the caption and the status line show its UTF-8 bytes.
+cp small.bin файл.bin
 
 failed=0
 n=0

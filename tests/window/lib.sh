@@ -31,15 +31,17 @@ start_xvfb() {
 }
 
 # Starts Pelk on FILE, waits for its window "FILE - Pelk" to be mapped and
-# gives it the keyboard. Sets pelk_pid and window.
+# gives it the keyboard. Sets pelk_pid and window. The caption is compared in
+# its UTF-8 form: SDL may leave out of WM_NAME what Latin-1 cannot hold.
 start_pelk() {
   timeout 30 "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
   pelk_pid=$!
-  local pattern found
-  pattern="^$(sed 's/[][\.*^$(){}+?|]/\\&/g' <<<"$1") - Pelk\$"
-  found=$(timeout 20 xdotool search --sync --onlyvisible --name "$pattern") ||
+  local found caption
+  found=$(timeout 20 xdotool search --sync --onlyvisible --name ' - Pelk$') ||
     { echo "no window for $1; stderr:"; cat "$tmp/stderr"; return 1; }
   window=${found%%$'\n'*}
+  caption=$(xprop -id "$window" _NET_WM_NAME)
+  [ "$caption" = "_NET_WM_NAME(UTF8_STRING) = \"$1 - Pelk\"" ] || { echo "caption for $1: $caption"; return 1; }
   xdotool windowfocus --sync "$window"
 }
 

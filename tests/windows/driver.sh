@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# pelk.exe's start-up messages and exit statuses under Wine are the Linux
+# program's: usage, a missing file, a directory, a device, names beyond
+# ASCII, an unreadable file (unless run as root, who reads every file).
+# Usage: driver.sh PELK (a command that runs pelk.exe)
+set -euo pipefail
+PELK=$1
+. "$(dirname "$0")/../window/lib.sh"
+
+start_xvfb
+cd "$tmp"
+mkdir pictures папка
+printf 'secret' >secret.bin
+chmod 000 secret.bin
+usage_of() { printf '%s\n\nusage: %s filename\n' "${banner:1:-1}" "$1"; }
+# The program's name as Windows gives it: the full path of pelk.exe.
+exe=$(sed -n "s/^exec wine '\(.*\)' .*/\1/p" "$PELK")
+argument_0=$(wine winepath -w "$exe" 2>/dev/null | tr -d '\r')
+
+# Each case: a label, the expected standard error, then the arguments.
+cases=(
+  "no_argument|$(usage_of "$argument_0")|"
+  "two_arguments|$(usage_of "$argument_0")|a.bin|b.bin"
+  "missing_file|missing.bin: No such file or directory|missing.bin"
+  "empty_name|No such file or directory|"
+  "directory|pictures: Is a directory|pictures"
+  "device|NUL: Not a regular file or block device|NUL"
+  "missing_name_beyond_ascii|нет.bin: No such file or directory|нет.bin"
+  "directory_name_beyond_ascii|папка: Is a directory|папка"
+  "missing_name_with_conversions|%s%n%x%%.bin: No such file or directory|%s%n%x%%.bin"
+)
+[ "$(id -u)" -eq 0 ] || cases+=("unreadable_file|secret.bin: Permission denied|secret.bin")
+
+failed=0
+for case in "${cases[@]}"; do
+  IFS='|' read -r -d '' -a fields < <(printf '%s\0' "$case")
+  label=${fields[0]} expected=${fields[1]}$'\n'
+  arguments=("${fields[@]:2}")
+  # "a||" splits into two fields: a case with one empty argument says so.
+  [[ $case != *'|' ]] || arguments+=("")
+  [ "$label" != no_argument ] || arguments=()
+  status=0
+  timeout 30 "$PELK" "${arguments[@]}" >stdout 2>stderr || status=$?
+  if [ "$status" -ne 1 ] || [ -s stdout ] || ! printf '%s' "$expected" | cmp -s - stderr; then
+    echo "FAIL $label: status $status; standard output:"
+    cat -A stdout
+    echo "standard error:"
+    cat -A stderr
+    failed=1
+  fi
+done
+exit "$failed"
