@@ -70,6 +70,21 @@ void report(const char* name, int error)
         std::fprintf(stderr, "%s\n", text);
 }
 
+// Windows refuses a name with a component longer than its file systems hold
+// as a name not found; Linux says why.
+constexpr size_t NAME_MAX_UNITS = 255;
+
+bool has_overlong_component(const std::wstring& path)
+{
+    size_t length = 0;
+    for (wchar_t unit : path) {
+        length = unit == L'\\' || unit == L'/' ? 0 : length + 1;
+        if (length > NAME_MAX_UNITS)
+            return true;
+    }
+    return false;
+}
+
 bool stderr_goes_somewhere()
 {
     const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
@@ -147,6 +162,8 @@ FILE* open_viewable(const char* name)
         struct _stat64 info;
         if (error == EACCES && _wstat64(wide.c_str(), &info) == 0 && (info.st_mode & _S_IFDIR))
             error = EISDIR;
+        else if (has_overlong_component(wide))
+            error = ENAMETOOLONG;
         report(name, error);
         return nullptr;
     }

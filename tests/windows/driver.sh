@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # pelk.exe's start-up messages and exit statuses under Wine are the Linux
 # program's: usage, a missing file, a directory, a device, names beyond
-# ASCII, an unreadable file (unless run as root, who reads every file).
+# ASCII, an overlong name, an unreadable file (unless run as root, who reads
+# every file).
 # Usage: driver.sh PELK (a command that runs pelk.exe)
 set -euo pipefail
 PELK=$1
@@ -17,6 +18,8 @@ usage_of() { printf '%s\n\nusage: %s filename\n' "${banner:1:-1}" "$1"; }
 exe=$(sed -n "s/^exec wine '\(.*\)' .*/\1/p" "$PELK")
 argument_0=$(wine winepath -w "$exe" 2>/dev/null | tr -d '\r')
 
+overlong=$(printf 'n%.0s' {1..300})
+
 # Each case: a label, the expected standard error, then the arguments.
 cases=(
   "no_argument|$(usage_of "$argument_0")|"
@@ -28,6 +31,7 @@ cases=(
   "missing_name_beyond_ascii|нет.bin: No such file or directory|нет.bin"
   "directory_name_beyond_ascii|папка: Is a directory|папка"
   "missing_name_with_conversions|%s%n%x%%.bin: No such file or directory|%s%n%x%%.bin"
+  "overlong_name|$overlong: File name too long|$overlong"
 )
 [ "$(id -u)" -eq 0 ] || cases+=("unreadable_file|secret.bin: Permission denied|secret.bin")
 
