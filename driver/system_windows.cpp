@@ -22,8 +22,10 @@ namespace {
 
 std::vector<std::string> arguments;
 std::vector<char*> argument_pointers;
-// The file standard error is caught in, or empty when it goes somewhere.
+// The file standard error is caught in, or empty when it goes somewhere,
+// and a descriptor of it to read it back with.
 std::wstring caught_path;
+int caught_fd = -1;
 
 std::string to_utf8(const wchar_t* text)
 {
@@ -91,16 +93,25 @@ bool stderr_goes_somewhere()
     return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// Standard error goes into a temporary file. The C runtime marks the stream
+// of a program started without one as having no descriptor, and will not
+// reopen it, so the file takes descriptor 2 and the stream is pointed at it.
 void catch_stderr()
 {
     wchar_t directory[MAX_PATH + 1];
     wchar_t path[MAX_PATH + 1];
     if (!GetTempPathW(MAX_PATH + 1, directory) || !GetTempFileNameW(directory, L"pelk", 0, path))
         return;
-    if (_wfreopen(path, L"w+b", stderr))
+    const int fd = _wopen(path, _O_RDWR | _O_BINARY | _O_TRUNC | _O_NOINHERIT);
+    if (fd >= 0 && _dup2(fd, 2) == 0) {
+        stderr->_file = 2;
+        caught_fd = fd;
         caught_path = path;
-    else
-        DeleteFileW(path);
+        return;
+    }
+    if (fd >= 0)
+        _close(fd);
+    DeleteFileW(path);
 }
 
 // The caught text, read back from the start.
@@ -108,11 +119,11 @@ std::string caught_text()
 {
     std::string text;
     std::fflush(stderr);
-    std::rewind(stderr);
+    _lseek(caught_fd, 0, SEEK_SET);
     char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stderr)) > 0)
-        text.append(buffer, got);
+    int got;
+    while ((got = _read(caught_fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
     return text;
 }
 
@@ -147,6 +158,7 @@ int system_end(int status)
         MessageBoxW(nullptr, text.c_str(), L"Pelk", MB_OK | MB_ICONERROR);
     }
     std::fclose(stderr);
+    _close(caught_fd);
     DeleteFileW(caught_path.c_str());
     return status;
 }

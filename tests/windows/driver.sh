@@ -2,7 +2,7 @@
 # pelk.exe's start-up messages and exit statuses under Wine are the Linux
 # program's: usage, a missing file, a directory, a device, names beyond
 # ASCII, an overlong name, an unreadable file (unless run as root, who reads
-# every file).
+# every file); and where standard error goes nowhere, a message box.
 # Usage: driver.sh PELK (a command that runs pelk.exe)
 set -euo pipefail
 PELK=$1
@@ -53,4 +53,31 @@ for case in "${cases[@]}"; do
     failed=1
   fi
 done
+# Started as from Explorer, without standard error: a failed start shows its
+# messages in a message box (Wine's msgbox channel tells its text) and a
+# normal quit shows nothing. Sets status.
+run_without_stderr() {
+  status=0
+  env -u SDL_VIDEODRIVER WINEDEBUG=-all,+msgbox timeout 30 wine start /wait /unix "$exe" "$1" >stdout 2>wine.log &
+  local started=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "$2") || { echo "no window $2"; return 1; }
+  window=${window%%$'\n'*}
+  xdotool windowfocus --sync "$window" key "$3"
+  wait "$started" || status=$?
+}
+expected='L"missing.bin: No such file or directory\n"'
+run_without_stderr missing.bin '^Pelk$' Return
+shown=$(sed -n 's/^.*trace:msgbox:MSGBOX_OnInit //p' wine.log)
+if [ "$status" -ne 1 ] || [ "$shown" != "$expected" ]; then
+  echo "FAIL message box: status $status, text $shown"
+  failed=1
+fi
+# Wine's start runs the program elsewhere: the file by its full name.
+head -c 5000 /dev/zero >x.bin
+run_without_stderr "$(wine winepath -w "$tmp/x.bin" 2>/dev/null | tr -d '\r')" 'x\.bin - Pelk$' Escape
+if [ "$status" -ne 0 ] || grep -q msgbox wine.log; then
+  echo "FAIL quit without standard error: status $status"
+  cat wine.log
+  failed=1
+fi
 exit "$failed"
