@@ -3,7 +3,7 @@
 # program's: usage, a missing file, a directory, a device, names beyond
 # ASCII, an overlong name, an unreadable file (unless run as root, who reads
 # every file); and where standard error goes nowhere, a message box.
-# Usage: driver.sh PELK (a command that runs pelk.exe)
+# Usage: driver.sh PELK_WINE (the script made from pelk-wine.in)
 set -euo pipefail
 PELK=$1
 . "$(dirname "$0")/../window/lib.sh"
