@@ -6,6 +6,7 @@
 #include "core/formats/formats.h"
 #include "platform/memory/memory_platform.h"
 #include "tests/support/start_state.h"
+#include "tests/support/temporary_file.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ protected:
     // cache as the driver would.
     void open_file(const std::vector<uint8_t>& bytes, uint64_t total_size = 0)
     {
-        FILE* file = std::tmpfile();
+        FILE* file = temporary_file();
         ASSERT_NE(file, nullptr);
         if (!bytes.empty()) {
             ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());

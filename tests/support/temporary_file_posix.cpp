@@ -1,0 +1,3 @@
+#include "tests/support/temporary_file.h"
+
+FILE* temporary_file() { return std::tmpfile(); }
