@@ -74,6 +74,9 @@ int platform_init()
         SDL_putenv(const_cast<char*>(setting));
         if (SDL_Init(SDL_INIT_VIDEO) == 0)
             return 0;
+        // After a failed start sdl12-compat takes the next SDL_Init for done
+        // unless the video subsystem is shut down in between.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     std::fputs("SDL_Init failed: No available video device\n", stderr);
     return 1;
