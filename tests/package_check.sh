@@ -57,7 +57,8 @@ deb)
   for f in "${files[@]}"; do
     grep -qE " \./$f\$" "$tmp/contents.txt" || { echo "not in the package: $f"; exit 1; }
   done
-  lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1 || { cat "$tmp/lintian.txt"; exit 1; }
+  # Lintian leaves files in the temporary directory; here they go with $tmp.
+  TMPDIR=$tmp lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1 || { cat "$tmp/lintian.txt"; exit 1; }
   cat "$tmp/lintian.txt"
   ;;
 *)
