@@ -24,7 +24,8 @@ void print_banner()
 // Opens the file read-only. A FIFO must not block the open and a directory
 // must not be taken for an empty file, so the open does not wait and anything
 // but a regular file or a block device (a disk image) is refused, with the
-// usual "NAME: reason" report.
+// usual "NAME: reason" report. Character devices, FIFOs and sockets have no
+// errno text that is true of them all, hence a reason of Pelk's own.
 FILE* open_viewable(const char* name)
 {
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -38,8 +39,11 @@ FILE* open_viewable(const char* name)
         error = errno;
     else if (S_ISDIR(info.st_mode))
         error = EISDIR;
-    else if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode))
-        error = ESPIPE;
+    else if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
+        close(fd);
+        std::fprintf(stderr, "%s: Not a regular file or block device\n", name);
+        return nullptr;
+    }
     FILE* file = error ? nullptr : fdopen(fd, "rb");
     if (!file) {
         if (!error)

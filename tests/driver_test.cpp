@@ -235,10 +235,13 @@ std::vector<DriverCase> driver_cases()
          .err = "pictures: Is a directory\n"},
         // Without O_NONBLOCK the open would wait for a writer for ever.
         {.name = "fifo", .argv = {"pelk", "pipe"}, .make = Make::fifo, .path = "pipe",
-         .err = "pipe: Illegal seek\n", .timeout_ms = 1000},
+         .err = "pipe: Not a regular file or block device\n", .timeout_ms = 1000},
         {.name = "socket", .argv = {"pelk", "socket"}, .make = Make::socket, .path = "socket",
          .err = "socket: No such device or address\n"},
-        {.name = "character_device", .argv = {"pelk", "/dev/null"}, .err = "/dev/null: Illegal seek\n"},
+        // Both can seek, so the reason names what they are not.
+        {.name = "character_device", .argv = {"pelk", "/dev/null"}, .err = "/dev/null: Not a regular file or block device\n"},
+        {.name = "endless_character_device", .argv = {"pelk", "/dev/zero"},
+         .err = "/dev/zero: Not a regular file or block device\n"},
         {.name = "unreadable_file", .argv = {"pelk", "secret.bin"}, .make = Make::unreadable_file,
          .path = "secret.bin", .contents = "secret", .err = "secret.bin: Permission denied\n"},
         {.name = "long_missing_path", .argv = {"pelk", long_missing}, .make = Make::directory,

@@ -30,7 +30,7 @@ man)
   MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$tmp/warnings.txt"
   if [ -s "$tmp/warnings.txt" ]; then cat "$tmp/warnings.txt"; exit 1; fi
   for text in "${formats[@]}" NAME SYNOPSIS DESCRIPTION KEYS FORMATS DIAGNOSTICS 'EXIT STATUS' \
-    'SDL_Init failed' 'SDL_SetVideoMode failed' 'Out of memory' 'Is a directory' 'Illegal seek' 'usage: pelk filename'; do
+    'SDL_Init failed' 'SDL_SetVideoMode failed' 'Out of memory' 'Is a directory' 'Not a regular file or block device' 'usage: pelk filename'; do
     grep -qF -- "$text" "$page" || { echo "the manual page lacks: $text"; exit 1; }
   done
   ;;

@@ -1,4 +1,5 @@
 #include "core/cache/cache.h"
+#include "core/cache/reserve.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@ uint8_t* page_buffer;
 uint8_t* page_bitmap;
 
 namespace {
+
+uint64_t buffer_bytes() { return uint64_t(page_count) * PAGE_SIZE; }
 
 int out_of_memory()
 {
@@ -37,9 +40,8 @@ int cache_open()
     if (!page_bitmap)
         return out_of_memory();
     // All zero from the start, so the tail behind the file's last byte is
-    // zero; a buffer this large comes fresh from the system, zeroed and
-    // costing no memory until a page is read.
-    page_buffer = static_cast<uint8_t*>(std::calloc(page_count, PAGE_SIZE));
+    // zero, and costing no memory until a page is read.
+    page_buffer = memory_reserve(buffer_bytes());
     if (!page_buffer)
         return out_of_memory();
     return 0;
@@ -57,6 +59,12 @@ void cache_ensure_page(uint32_t page)
     size_t wanted = 0;
     if (start < file_size)
         wanted = file_size - start < PAGE_SIZE ? size_t(file_size - start) : PAGE_SIZE;
+    // The system could not give the page memory after all; nothing sound can
+    // be shown in its place.
+    if (memory_commit(destination, PAGE_SIZE)) {
+        std::fputs("Out of memory\n", stderr);
+        std::exit(1);
+    }
     size_t got = 0;
     if (wanted > 0) {
         std::clearerr(cache_file);
@@ -88,6 +96,6 @@ void cache_close()
     cache_file = nullptr;
     std::free(page_bitmap);
     page_bitmap = nullptr;
-    std::free(page_buffer);
+    memory_release(page_buffer, buffer_bytes());
     page_buffer = nullptr;
 }
