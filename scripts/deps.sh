@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Installs the Debian packages that are missing; sourced by the other scripts.
 # Usage: pelk_install_missing PACKAGE...
 pelk_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

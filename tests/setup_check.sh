@@ -16,8 +16,11 @@ run_names_files_from_where_it_is_run)
     status=0
     PELK_BUILD_DIR=$build "$source/scripts/run" "$name" >"$tmp/out" 2>"$tmp/err" || status=$?
     last=$(tail -n 1 "$tmp/err")
-    [ "$status" -eq 1 ] && [ "$last" = "$expected" ] ||
-      { echo "scripts/run $name: status $status, last line: $last"; cat "$tmp/out" "$tmp/err"; exit 1; }
+    if [ "$status" -ne 1 ] || [ "$last" != "$expected" ]; then
+      echo "scripts/run $name: status $status, last line: $last"
+      cat "$tmp/out" "$tmp/err"
+      exit 1
+    fi
   done
   ;;
 viewer_needs_only_sdl)
