@@ -3,6 +3,7 @@
 #include "core/formats/formats.h"
 #include "core/render/chrome.h"
 #include "core/viewer/viewer.h"
+#include "driver/banner.h"
 #include "platform/sdl/platform.h"
 
 #include <cerrno>
@@ -12,14 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-void print_banner()
-{
-    std::fprintf(stderr,
-                 "Pelk v1.3 by the Pelk developers (%s build)\n"
-                 "https://pelk.example.org/\n",
-                 platform_build_name());
-}
 
 // Opens the file read-only. A FIFO must not block the open and a directory
 // must not be taken for an empty file, so the open does not wait and anything

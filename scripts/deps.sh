@@ -10,8 +10,10 @@ pelk_install_missing() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Others may be installing at the same time: wait for the lock.
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}"
 }
 
 # SDL 1.2: sdl12-compat unless the classic library is installed already.
@@ -30,3 +32,8 @@ PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
   man-db desktop-file-utils dpkg-dev)
+# The browser build (Emscripten and its node) and what its tests drive; npm
+# only where no node with its own npm is installed.
+PELK_WEB_PACKAGES=(cmake make emscripten nodejs python3)
+PELK_WEB_TEST_PACKAGES=(chromium)
+command -v npm >/dev/null || PELK_WEB_TEST_PACKAGES+=(npm)

@@ -3,6 +3,9 @@
 #include "platform/sdl/surface_rows.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,22 @@ constexpr int WINDOW_WIDTH = 640;
 constexpr int WINDOW_HEIGHT = 400;
 constexpr char CAPTION_SUFFIX[] = " - Pelk";
 constexpr size_t CAPTION_ROOM = 50;
+
+// Emscripten's SDL copies the canvas back into the surface on every lock,
+// which would wipe the chrome drawn once; without the copy it can also keep
+// the surface at one byte a pixel. Must come before the video mode is set.
+uint32_t video_mode_flags()
+{
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        SDL.defaults.copyOnLock = false;
+        Module.screenIsReadOnly = true;
+    });
+    return SDL_SWSURFACE | SDL_HWPALETTE;
+#else
+    return SDL_SWSURFACE;
+#endif
+}
 
 // Some SDL 1.2 builds redraw the surface when the palette is set, before
 // anything was drawn: start from a defined, black surface.
@@ -59,7 +78,7 @@ const char* platform_build_name() { return "Win32/SDL"; }
 
 int video_open(const char* file_name)
 {
-    video_surface = SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 8, SDL_SWSURFACE);
+    video_surface = SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 8, video_mode_flags());
     if (!video_surface) {
         std::fprintf(stderr, "SDL_SetVideoMode failed: %s\n", SDL_GetError());
         return 1;
