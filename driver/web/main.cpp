@@ -33,7 +33,18 @@ EM_ASYNC_JS(int, file_read, (double position, char* destination, int length), {
 });
 EM_JS(double, file_length, (), { return Module.pelkFile.size; });
 EM_JS(int, another_file_waits, (), { return Module.pelkNext ? 1 : 0; });
-EM_ASYNC_JS(void, wait_for_frame, (), { await new Promise(requestAnimationFrame); });
+// Waits for the browser's next frame; when idle (nothing shown, nothing to
+// show), first for the page to call Module.pelkWake (a key, another file), so
+// that an idle viewer takes no turns at all. Module.pelkFramePresented, if the
+// page sets it, hears of each frame shown.
+EM_ASYNC_JS(void, wait_for_frame, (int presented, int idle), {
+    if (presented && Module.pelkFramePresented)
+        Module.pelkFramePresented();
+    if (idle)
+        await new Promise(resolve => { Module.pelkWake = resolve; });
+    Module.pelkWake = null;
+    await new Promise(requestAnimationFrame);
+});
 
 // The stream over the File: its position, moved by seek and read.
 off_t file_position;
@@ -95,7 +106,8 @@ void restore_start_state()
 }
 
 // The desktop's loop, but a turn takes every key that came since the last
-// frame, so that none waits for later frames.
+// frame, so that none waits for later frames, and draws only after keys: the
+// same pictures, without redrawing an unchanged screen every frame.
 void run_viewer()
 {
     // Keys pressed while no file was shown were not meant for this one.
@@ -103,16 +115,20 @@ void run_viewer()
     }
     ViewerState viewer;
     viewer_start(&viewer);
-    for (;;) {
-        viewer_draw_frame(&viewer);
+    for (bool stale = true;;) {
+        const bool presented = stale;
+        if (presented)
+            viewer_draw_frame(&viewer);
+        stale = false;
         for (KeyCode key = input_get_key(); key != KEY_NONE; key = input_get_key()) {
             if (key == KEY_QUIT)
                 return;
             viewer_apply_key(&viewer, key);
+            stale = true;
         }
         if (another_file_waits())
             return;
-        wait_for_frame();
+        wait_for_frame(presented, !presented && !stale);
     }
 }
 
