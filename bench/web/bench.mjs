@@ -122,7 +122,8 @@ try {
   await sleep(500);
   const wasm_after = await page.evaluate(() => Module.HEAPU8.length / 1048576);
   const pages = await page.evaluate(() => Module.pelkReads.length);
-  console.log(`Memory after 100 screens of a 1 GiB file (${pages} pages read): WebAssembly memory ` +
+  console.log(`Memory after 100 screens of a 1 GiB file: ${pages} pages read, ${(pages / 8).toFixed(1)} MiB ` +
+              `of page slots; WebAssembly memory ` +
               `${wasm_before.toFixed(0)} -> ${wasm_after.toFixed(0)} MiB; Chromium PSS ` +
               `${pss_before.toFixed(0)} -> ${pss_mib(browser_processes(browser.process().pid)).toFixed(0)} MiB`);
 } finally {
