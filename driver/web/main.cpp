@@ -1,8 +1,9 @@
 // Pelk in the browser. The page (index.html) hands over a File by calling
 // pelk_view, which runs the viewer until Escape or another file ends it. Each
-// turn ends by waiting for the browser's next frame, which gives the page its
-// events and costs no CPU meanwhile; ASYNCIFY lets the C loop wait like that,
-// and wait for the pages it reads from the File.
+// turn ends by waiting for the browser's next frame, and an idle viewer for a
+// key first, which gives the page its events and costs no CPU meanwhile;
+// ASYNCIFY lets the C loop wait like that, and wait for the pages it reads
+// from the File.
 #include "core/cache/cache.h"
 #include "core/formats/formats.h"
 #include "core/render/chrome.h"
