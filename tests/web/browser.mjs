@@ -167,11 +167,13 @@ export function snapshot_keys(words) {
     const parts = word.split(/-(?=.)/);
     let name = parts.pop();
     const shift = parts.includes("shift");
+    // The keypad's arrows and pages act alike either way; 5 and 0 type
+    // their digit with Num Lock on and are nothing with it off.
     const keypad = /^kp(\d)$/.exec(name);
-    if (keypad)
-      name = keypad_off[Number(keypad[1])] === "insert" ? null : keypad_off[Number(keypad[1])];
-    if (keypad && !name && numlock)
-      name = keypad[1];
+    if (keypad) {
+      const off = keypad_off[Number(keypad[1])];
+      name = off && off !== "insert" ? off : numlock ? keypad[1] : null;
+    }
     if (word === "numlock")
       numlock = !numlock;
     if (!name || ["numlock", "return", "tab", "backspace", "delete", "insert"].includes(name))
