@@ -155,6 +155,9 @@ void key_on_file(benchmark::State& run, const std::string* path, KeyCode key, bo
 // Mean seconds per iteration of every benchmark, by name, for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal: a file or a pipe gets plain text.
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     std::map<std::string, double> seconds;
 
     void ReportRuns(const std::vector<Run>& reports) override

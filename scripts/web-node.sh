@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test-web and scripts/bench-web: builds the page and
 # pelk_snapshot, and installs puppeteer-core at the version of the committed
 # lock file into build-web/node/ beside the scripts that drive Chromium.

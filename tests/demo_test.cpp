@@ -1,6 +1,8 @@
 // The demo file: every picture comes back out of Pelk's own decoders at the
 // offset and width that the README tells a newcomer to use.
 #include "core/formats/formats.h"
+#include "core/viewer/viewer.h"
+#include "tests/support/view_fixture.h"
 #include "tools/demo.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,15 +81,22 @@ TEST_F(DemoTest, SectionsAreAlignedInOrderAndApart)
     EXPECT_LT(file.size(), 100u * 1024);
 }
 
-// Each section has a row in the README's table with its offset, format and picture.
-TEST_F(DemoTest, ReadmeListsEverySection)
+// The rows of the README's table of the demo file.
+std::vector<std::string> readme_rows()
 {
     std::ifstream readme(PELK_SOURCE_DIR "/README.md");
-    ASSERT_TRUE(readme) << "README.md";
+    EXPECT_TRUE(readme) << "README.md";
     std::vector<std::string> rows;
     for (std::string line; std::getline(readme, line);)
         if (line.rfind("| `0x", 0) == 0)
             rows.push_back(line);
+    return rows;
+}
+
+// Each section has a row in the README's table with its offset, format and picture.
+TEST_F(DemoTest, ReadmeListsEverySection)
+{
+    const std::vector<std::string> rows = readme_rows();
     EXPECT_EQ(rows.size(), sections.size());
     for (const DemoSection& section : sections) {
         char offset[16];
@@ -96,6 +106,63 @@ TEST_F(DemoTest, ReadmeListsEverySection)
             found |= row.find(offset) != std::string::npos && row.find(format_name(section)) != std::string::npos &&
                      row.find(section.subject) != std::string::npos;
         EXPECT_TRUE(found) << offset << " " << format_name(section);
+    }
+}
+
+// The keys of a row's third column, such as "6, Down ×4, t, 1".
+std::vector<KeyCode> row_keys(const std::string& row)
+{
+    // README name, key
+    static const struct {
+        const char* name;
+        KeyCode key;
+    } named[] = {{"Page Down", KEY_PAGE_DOWN}, {"Down", KEY_DOWN}};
+    size_t start = 0;
+    for (int bar = 0; bar < 3; ++bar)
+        start = row.find('|', start) + 1;
+    std::stringstream column(row.substr(start, row.find('|', start) - start));
+    std::vector<KeyCode> keys;
+    for (std::string word; std::getline(column, word, ',');) {
+        word.erase(0, word.find_first_not_of(' '));
+        word.erase(word.find_last_not_of(' ') + 1);
+        if (word.starts_with("none"))
+            continue;
+        int times = 1;
+        if (const size_t cross = word.find(" \u00d7"); cross != std::string::npos) {
+            times = std::stoi(word.substr(cross + 3));
+            word.erase(cross);
+        }
+        KeyCode key = word.size() == 1 ? KeyCode(word[0]) : KEY_NONE;
+        for (const auto& entry : named)
+            if (word == entry.name)
+                key = entry.key;
+        EXPECT_NE(key, KEY_NONE) << "unknown key \"" << word << "\" in " << row;
+        keys.insert(keys.end(), size_t(times), key);
+    }
+    return keys;
+}
+
+class DemoKeys : public view_test::ViewFixture {};
+
+// Followed row after row in one window, each row's keys reach its picture:
+// its offset, in its format.
+TEST_F(DemoKeys, ReadmeRowsWorkOneAfterTheOther)
+{
+    const std::vector<DemoSection> sections = demo_sections();
+    open_file(demo_file(sections));
+    const std::vector<std::string> rows = readme_rows();
+    ASSERT_EQ(rows.size(), sections.size());
+    ViewerState state;
+    viewer_start(&state);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]);
+        for (const KeyCode key : row_keys(rows[i])) {
+            viewer_draw_frame(&state);
+            viewer_apply_key(&state, key);
+        }
+        EXPECT_EQ(state.offset, sections[i].offset);
+        EXPECT_EQ(mode == MODE_TILE, sections[i].tile);
+        EXPECT_EQ(mode == MODE_TILE ? current_tile_format : current_raw_format, sections[i].format);
     }
 }
 

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -34,7 +35,6 @@ const std::string BANNER =
     "Pelk v1.3 by the Pelk developers (Win32/SDL build)\n"
     "https://pelk.example.org/\n";
 const std::string QUIT_MESSAGES = "\n" + BANNER;
-constexpr uid_t NOBODY = 65534;
 constexpr int DEFAULT_TIMEOUT_MS = 10000;
 // Time the running viewer gets after SDL has taken over SIGTERM, before the
 // quit request is sent.
@@ -59,8 +59,8 @@ struct DriverCase {
     int status = 1;
     Expect expect = Expect::exact;
     bool quit = false;             // a normal run: ask the viewer to quit
-    const char* video_driver = "dummy";
-    bool unset_display = false;
+    const char* video_driver = "dummy"; // nullptr: SDL_VIDEODRIVER unset
+    bool unset_display = false;         // neither X11 nor Wayland
     int timeout_ms = DEFAULT_TIMEOUT_MS;
 };
 
@@ -99,7 +99,7 @@ struct Launch {
     std::vector<std::string> argv;
     std::vector<std::string> environment;
     std::string directory;
-    bool as_nobody = false;
+    bool without_override = false; // root, but bound by file permissions
     bool quit = false;
     int timeout_ms = DEFAULT_TIMEOUT_MS;
 };
@@ -125,7 +125,10 @@ Outcome run(Launch launch)
             _exit(125);
         if (chdir(launch.directory.c_str()) != 0)
             _exit(125);
-        if (launch.as_nobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+        // Taken out of the bounding set, the two capabilities are not given
+        // back when root executes the program.
+        if (launch.without_override &&
+            (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0 || prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH) != 0))
             _exit(126);
         execve(launch.program, argv.data(), envp.data());
         _exit(127);
@@ -254,6 +257,11 @@ std::vector<DriverCase> driver_cases()
          .contents = "abc", .expect = Expect::video_failure, .video_driver = "none-such"},
         {.name = "x11_without_display", .argv = {"pelk", "a.bin"}, .make = Make::file, .path = "a.bin",
          .contents = "abc", .expect = Expect::video_failure, .video_driver = "x11", .unset_display = true},
+        // As in an ssh session without X: SDL must not fall back on a driver
+        // that shows nothing and run unseen, nor draw text art in the terminal.
+        {.name = "no_display", .argv = {"pelk", "a.bin"}, .make = Make::file, .path = "a.bin", .contents = "abc",
+         .err = "SDL_Init failed: No available video device\n", .video_driver = nullptr, .unset_display = true,
+         .timeout_ms = 3000},
         // The platform starts before the file is opened.
         {.name = "no_video_and_missing_file", .argv = {"pelk", "missing.bin"}, .expect = Expect::video_failure,
          .video_driver = "none-such"},
@@ -293,9 +301,6 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "pelk-driver-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
         scratch = pattern;
-        // Traversable by the unprivileged user of the unreadable-file case.
-        fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
     }
     void TearDown() override
     {
@@ -349,11 +354,15 @@ protected:
         std::vector<std::string> result;
         for (char** entry = environ; *entry; ++entry) {
             const std::string_view variable(*entry);
-            if (variable.starts_with("SDL_VIDEODRIVER=") || (test.unset_display && variable.starts_with("DISPLAY=")))
+            if (variable.starts_with("SDL_VIDEODRIVER=") || variable.starts_with("XDG_RUNTIME_DIR=") ||
+                (test.unset_display && (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY="))))
                 continue;
             result.emplace_back(variable);
         }
-        result.push_back(std::string("SDL_VIDEODRIVER=") + test.video_driver);
+        if (test.video_driver)
+            result.push_back(std::string("SDL_VIDEODRIVER=") + test.video_driver);
+        // A login session has one; without it the Wayland library complains.
+        result.push_back("XDG_RUNTIME_DIR=" + scratch.string());
         return result;
     }
 
@@ -367,8 +376,10 @@ TEST_P(driver, Run)
     const DriverCase& test = GetParam();
     ASSERT_NO_FATAL_FAILURE(make(test));
     Launch launch{PELK_BINARY, test.argv, environment(test), scratch.string()};
-    // Root reads every file: the unreadable file must be tried by someone else.
-    launch.as_nobody = test.make == Make::unreadable_file && geteuid() == 0;
+    // Root reads every file: the unreadable file must be tried without the
+    // capabilities that let it. Running as another user would not do: that
+    // user may not reach the program (a clone in root's home, mode 0700).
+    launch.without_override = test.make == Make::unreadable_file && geteuid() == 0;
     launch.quit = test.quit;
     launch.timeout_ms = test.timeout_ms;
     const Outcome outcome = run(launch);

@@ -8,7 +8,8 @@ trap 'rm -rf "$tmp"' EXIT
 formats=('[raw:1bpp hi]' '[raw:2bpp hi]' '[raw:2bpp lo]' '[raw:4bpp hi]' '[raw:4bpp lo]' '[raw:byte]'
   '[8x8:1bpp hi]' '[8x8:2bpp SNES]' '[8x8:2bpp NES]' '[8x8:4bpp SNES]' '[8x8:4bpp Genesis]'
   '[8x8:byte]' '[8x8:8bpp SNES]')
-files=(usr/bin/pelk usr/share/man/man1/pelk.1 usr/share/applications/pelk.desktop)
+files=(usr/bin/pelk usr/share/man/man1/pelk.1.gz usr/share/applications/pelk.desktop
+  usr/share/doc/pelk/copyright usr/share/doc/pelk/changelog.gz)
 
 install_into() {
   DESTDIR=$1 cmake --install "$build" --prefix /usr >/dev/null
@@ -24,7 +25,8 @@ install)
   ;;
 man)
   install_into "$tmp"
-  page=$tmp/usr/share/man/man1/pelk.1
+  gzip -dc "$tmp/usr/share/man/man1/pelk.1.gz" >"$tmp/pelk.1"
+  page=$tmp/pelk.1
   MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$tmp/warnings.txt"
   if [ -s "$tmp/warnings.txt" ]; then cat "$tmp/warnings.txt"; exit 1; fi
   for text in "${formats[@]}" NAME SYNOPSIS DESCRIPTION KEYS FORMATS DIAGNOSTICS 'EXIT STATUS' \
@@ -37,7 +39,9 @@ desktop)
   entry=$tmp/usr/share/applications/pelk.desktop
   out=$(desktop-file-validate "$entry" 2>&1) || { echo "$out"; exit 1; }
   [ -z "$out" ] || { echo "$out"; exit 1; }
-  for line in 'Exec=pelk %f' 'Terminal=false' 'MimeType=application/octet-stream;'; do
+  # Offered by "Open with", which passes the file, but not in the menus: Pelk
+  # shows nothing without a file.
+  for line in 'Exec=pelk %f' 'Terminal=false' 'NoDisplay=true' 'MimeType=application/octet-stream;'; do
     grep -qxF -- "$line" "$entry" || { echo "pelk.desktop lacks: $line"; exit 1; }
   done
   ;;
@@ -53,6 +57,9 @@ deb)
   for f in "${files[@]}"; do
     grep -qE " \./$f\$" "$tmp/contents.txt" || { echo "not in the package: $f"; exit 1; }
   done
+  # Lintian leaves files in the temporary directory; here they go with $tmp.
+  TMPDIR=$tmp lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1 || { cat "$tmp/lintian.txt"; exit 1; }
+  cat "$tmp/lintian.txt"
   ;;
 *)
   echo "unknown check: $2"

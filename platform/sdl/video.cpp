@@ -3,13 +3,35 @@
 #include "platform/sdl/surface_rows.h"
 
 #include <SDL.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// What differs in the browser, over Emscripten's SDL 1.2, is all here.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Emscripten's SDL declares these but leaves them out; its environment is
+// the C library's. Its one video driver, the page's canvas, starts whichever
+// driver is named.
+extern "C" char* SDL_getenv(const char* name) { return std::getenv(name); }
+extern "C" int SDL_putenv(const char* setting) { return putenv(const_cast<char*>(setting)); }
+
+// Emscripten's SDL copies the canvas back into the surface on every lock,
+// which would wipe the chrome drawn once; without the copy it can also keep
+// the surface at one byte a pixel. Must come before the video mode is set.
+static uint32_t video_mode_flags()
+{
+    EM_ASM({
+        SDL.defaults.copyOnLock = false;
+        Module.screenIsReadOnly = true;
+    });
+    return SDL_SWSURFACE | SDL_HWPALETTE;
+}
+#else
+static uint32_t video_mode_flags() { return SDL_SWSURFACE; }
+#endif
 
 static_assert(sizeof(SDL_Color) == sizeof(PaletteEntry));
 
@@ -22,22 +44,6 @@ constexpr int WINDOW_WIDTH = 640;
 constexpr int WINDOW_HEIGHT = 400;
 constexpr char CAPTION_SUFFIX[] = " - Pelk";
 constexpr size_t CAPTION_ROOM = 50;
-
-// Emscripten's SDL copies the canvas back into the surface on every lock,
-// which would wipe the chrome drawn once; without the copy it can also keep
-// the surface at one byte a pixel. Must come before the video mode is set.
-uint32_t video_mode_flags()
-{
-#ifdef __EMSCRIPTEN__
-    EM_ASM({
-        SDL.defaults.copyOnLock = false;
-        Module.screenIsReadOnly = true;
-    });
-    return SDL_SWSURFACE | SDL_HWPALETTE;
-#else
-    return SDL_SWSURFACE;
-#endif
-}
 
 // Some SDL 1.2 builds redraw the surface when the palette is set, before
 // anything was drawn: start from a defined, black surface.
@@ -61,15 +67,44 @@ void set_caption(const char* file_name)
     std::free(caption);
 }
 
+// The video drivers that SDL 1.2 may pick by itself and that show the picture
+// on a screen, in SDL's own order of preference. Left to itself SDL would
+// fall back on drivers that show nothing (SDL 2's offscreen and dummy) or
+// not the pixels (classic SDL's text-mode caca and aalib), so without a
+// display Pelk would run unseen; those only start when SDL_VIDEODRIVER names
+// them. putenv keeps the string, so each lives here for the whole run.
+// SDL_VIDEODRIVER setting, as putenv takes it
+constexpr const char* screen_drivers[] = {
+    "SDL_VIDEODRIVER=x11",     "SDL_VIDEODRIVER=wayland", "SDL_VIDEODRIVER=kmsdrm",
+    "SDL_VIDEODRIVER=fbcon",   "SDL_VIDEODRIVER=directfb", "SDL_VIDEODRIVER=windows",
+    "SDL_VIDEODRIVER=windib",  "SDL_VIDEODRIVER=directx", "SDL_VIDEODRIVER=cocoa",
+    "SDL_VIDEODRIVER=quartz",
+};
+
 } // namespace
 
 int platform_init()
 {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
-        return 1;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+            return 1;
+        }
+        return 0;
     }
-    return 0;
+    // The driver that works stays named for the rest of the run; Pelk starts
+    // no other program that would inherit it.
+    for (const char* setting : screen_drivers) {
+        SDL_putenv(const_cast<char*>(setting));
+        if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            return 0;
+        // After a failed start sdl12-compat takes the next SDL_Init for done
+        // unless the video subsystem is shut down in between.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    std::fputs("SDL_Init failed: No available video device\n", stderr);
+    return 1;
 }
 
 void platform_quit() { SDL_Quit(); }

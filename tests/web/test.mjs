@@ -122,5 +122,5 @@ try {
   await close(browser);
   server.close();
 }
-console.log(`${passed} passed, ${failed} failed`);
+console.log(`${passed} passed, ${failed} failed out of ${passed + failed}`);
 process.exit(failed ? 1 : 0);

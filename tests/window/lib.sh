@@ -1,8 +1,11 @@
 # shellcheck shell=bash
 # Sourced by the window tests: a private Xvfb, Pelk in it, and its normal end.
-# Expects PELK. Leaves the work directory $tmp behind when the test fails.
+# Expects PELK. When the test fails, its work directory $tmp moves to
+# NAME.failed in the directory the test started in (the build tree), so that
+# nothing stays behind in the temporary directory.
 
 tmp=$(mktemp -d)
+kept=$PWD/$(basename "$0" .sh)${3:+_$3}.failed
 xvfb_pid=
 pelk_pid=
 window=
@@ -12,13 +15,22 @@ finish() {
   local status=$?
   [ -z "$pelk_pid" ] || kill "$pelk_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  if [ "$status" -eq 0 ]; then rm -rf "$tmp"; else echo "kept $tmp"; fi
+  [ -z "$xvfb_pid" ] || wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$kept"
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$tmp"
+  else
+    mv "$tmp" "$kept" && echo "kept $kept"
+  fi
 }
 trap finish EXIT
 
-# Starts Xvfb on a free display and points DISPLAY and SDL at it.
+# Starts Xvfb on a free display and points DISPLAY and SDL at it. An X server
+# resets when its last client leaves and refuses connections meanwhile; classic
+# SDL connects, leaves and connects again at start-up, so without -noreset its
+# second connection fails now and then ("Couldn't open X11 display").
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
   xvfb_pid=$!
   local display
   for _ in $(seq 200); do

@@ -1,0 +1,6 @@
+# What a user runs first: scripts/run, and a build of the viewer alone.
+foreach(check run_names_files_from_where_it_is_run viewer_needs_only_sdl)
+  add_test(NAME setup.${check}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/setup_check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${check})
+endforeach()
+set_tests_properties(setup.run_names_files_from_where_it_is_run PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy)
