@@ -3,6 +3,7 @@
 #include "core/formats/formats.h"
 #include "core/render/chrome.h"
 #include "core/viewer/viewer.h"
+#include "driver/banner.h"
 #include "driver/system.h"
 #include "platform/sdl/platform.h"
 
@@ -13,14 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-void print_banner()
-{
-    std::fprintf(stderr,
-                 "Pelk v1.3 by the Pelk developers (%s build)\n"
-                 "https://pelk.example.org/\n",
-                 platform_build_name());
-}
 
 int run(int argc, char** argv)
 {

@@ -2,7 +2,9 @@
 // fetched range, the file's bytes as they were when each page was first
 // touched and zeros from file_size on, each page read once in the order first
 // touched, no byte taken from past file_size, even while the file shrinks or
-// grows under the open cache.
+// grows under the open cache. Built twice, against the desktop's buffer and
+// against the browser's page store, so page memory is seen only through
+// cache_fetch and cache_page_memory.
 #include "core/cache/cache.h"
 #include "fuzz/check.h"
 #include "fuzz/memory_file.h"
@@ -34,7 +36,7 @@ struct Input {
 struct Model {
     uint32_t size;
     uint32_t pages;
-    std::vector<uint8_t> bytes;     // page_buffer wherever known
+    std::vector<uint8_t> bytes;     // the cache's pages wherever known
     std::vector<bool> known;        // resident, or one of the two pages zeroed at open
     std::vector<bool> resident;     // the page's bit
     std::vector<uint32_t> file_reads; // pages read from the file, in order
@@ -65,29 +67,31 @@ struct Model {
             file_reads.push_back(page);
     }
 
-    // What cache_fetch must return, as an offset into page_buffer, or -1 for none.
-    int64_t fetch(uint32_t offset, uint32_t length, const MemoryFile& file)
+    // The end of the range cache_fetch must find, or 0 for none.
+    uint64_t fetch(uint32_t offset, uint32_t length, const MemoryFile& file)
     {
         if (offset >= size || length == 0)
-            return -1;
+            return 0;
         const uint32_t end = offset + (length < size ? length : size);
         if (end <= offset)
-            return -1;
+            return 0;
         for (uint32_t page = offset >> 16; page < (uint64_t(end) + PAGE_SIZE - 1) >> 16; ++page)
             touch(page, file);
-        return offset;
+        return end;
     }
 };
 
-// page_buffer equals the model wherever the model knows it, over [from, to).
+// The cache's pages equal the model wherever the model knows them and the
+// cache has memory for them, over [from, to).
 void check_bytes(const Model& model, uint64_t from, uint64_t to)
 {
     to = std::min<uint64_t>(to, model.bytes.size());
     while (from < to) {
         const uint64_t page_end = std::min<uint64_t>((from | (PAGE_SIZE - 1)) + 1, to);
-        if (model.known[from >> 16])
-            require(std::memcmp(page_buffer + from, model.bytes.data() + from, page_end - from) == 0,
-                    "page_buffer holds the file's bytes as first read, then zeros");
+        const uint8_t* page = cache_page_memory(uint32_t(from >> 16));
+        if (model.known[from >> 16] && page)
+            require(std::memcmp(page + (from & (PAGE_SIZE - 1)), model.bytes.data() + from, page_end - from) == 0,
+                    "the pages hold the file's bytes as first read, then zeros");
         from = page_end;
     }
 }
@@ -153,10 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Model model(uint32_t(file.bytes.size()));
     require(file_size == model.size && page_count == model.pages && file.reads.empty(),
             "the cache measures the file and reads nothing at open");
-    // The pages not zeroed at open hold whatever malloc left; make that
-    // visible, so that a read that fails to fill a page cannot pass by luck.
-    if (page_count > 2)
-        std::memset(page_buffer, 0xEE, size_t(page_count - 2) * PAGE_SIZE);
+    // The pages not zeroed at open may hold anything; make that visible, so
+    // that a read that fails to fill a page cannot pass by luck.
+    for (uint32_t p = 0; p + 2 < page_count; ++p)
+        if (cache_page_memory(p))
+            std::memset(cache_page_memory(p), 0xEE, PAGE_SIZE);
 
     for (size_t n = 0; n < MAX_OPERATIONS && !input.empty(); ++n) {
         const uint8_t operation = input.byte() % 4;
@@ -164,10 +169,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint32_t offset = operation == 0 ? input.near_page(model.pages) : input.u32();
             const uint32_t length = pick_length(&input, model);
             const uint8_t* got = cache_fetch(offset, length);
-            const int64_t want = model.fetch(offset, length, file);
-            require(want < 0 ? got == nullptr : got == page_buffer + want, "cache_fetch returns the range's address or none");
-            if (got)
+            const uint64_t end = model.fetch(offset, length, file);
+            require(end == 0 ? got == nullptr : got == cache_page_memory(offset >> 16) + (offset & (PAGE_SIZE - 1)),
+                    "cache_fetch returns the range's address or none");
+            if (got) {
                 check_bytes(model, offset, uint64_t(offset) + PAGE_SIZE);
+                // Up to a page of the range is one run of bytes.
+                const size_t run = size_t(std::min<uint64_t>(end - offset, PAGE_SIZE));
+                require(std::memcmp(got, model.bytes.data() + offset, run) == 0,
+                        "a range of up to a page is contiguous");
+            }
         } else if (operation == 2) {
             const uint32_t page = input.byte() % (model.pages + 2);
             cache_ensure_page(page);

@@ -52,6 +52,11 @@ PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
   man-db desktop-file-utils dpkg-dev file lintian)
+# The browser build (Emscripten and its node) and what its tests drive; npm
+# only where no node with its own npm is installed.
+PELK_WEB_PACKAGES=(cmake make emscripten nodejs python3)
+PELK_WEB_TEST_PACKAGES=(chromium)
+command -v npm >/dev/null || PELK_WEB_TEST_PACKAGES+=(npm)
 # The Windows build: MinGW-w64, Wine to run what it builds, dpkg-source for
 # SDL's source package, zip; GoogleTest's source for the tests.
 PELK_WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip unzip googletest)

@@ -1,5 +1,7 @@
 // The page cache over a logged in-memory file: what it measures, which pages
-// it reads and when, and that it shows zeros wherever no file byte is.
+// it reads and when, and that it shows zeros wherever no file byte is. Built
+// twice, against the desktop's buffer and against the browser's page store:
+// page memory is seen only through cache_fetch and cache_page_memory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,6 +28,32 @@ std::vector<uint8_t> file_bytes(size_t count)
 }
 
 bool page_resident(uint32_t page) { return (page_bitmap[page >> 3] >> (page & 7)) & 1; }
+
+// Where the byte at offset is once its page is resident.
+const uint8_t* address_of(uint32_t offset) { return cache_page_memory(offset >> 16) + offset % PAGE; }
+
+// Byte i of the file as the cache holds it in its resident page.
+uint8_t held(size_t i) { return cache_page_memory(uint32_t(i / PAGE))[i % PAGE]; }
+
+// Fetches a range that must be found, at the address of its first byte.
+void expect_found(uint32_t offset, uint32_t length)
+{
+    const uint8_t* got = cache_fetch(offset, length);
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(got, address_of(offset));
+}
+
+// The pages not read yet hold zeros, where they have memory at all: the
+// desktop's buffer has it for every page, the page store none.
+void expect_unread_pages_zero(size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i) {
+        const uint8_t* page = cache_page_memory(uint32_t(i / PAGE));
+        if (page && !page_resident(uint32_t(i / PAGE))) {
+            ASSERT_EQ(page[i % PAGE], 0) << "byte " << i;
+        }
+    }
+}
 
 std::vector<uint32_t> resident_pages()
 {
@@ -55,13 +83,14 @@ protected:
         return open_cache();
     }
 
-    // Pages the cache has not read hold whatever malloc left; make that
-    // visible so a page read that fails to fill them cannot pass by luck.
+    // Pages the cache has not read may hold anything; make that visible so a
+    // page read that fails to fill them cannot pass by luck. The page store
+    // has no memory for them until it reads them.
     void spoil_unread_pages()
     {
         for (uint32_t p = 0; p + 2 < page_count; ++p)
-            if (!page_resident(p))
-                std::memset(page_buffer + size_t(p) * PAGE, GARBAGE, PAGE);
+            if (!page_resident(p) && cache_page_memory(p))
+                std::memset(cache_page_memory(p), GARBAGE, PAGE);
     }
 
     // Every resident page holds the file's bytes below content_end and below
@@ -71,8 +100,8 @@ protected:
         for (uint32_t p : resident_pages())
             for (size_t i = size_t(p) * PAGE; i < size_t(p + 1) * PAGE; ++i) {
                 const uint8_t want = i < content_end && i < file_size ? file.bytes[i] : 0;
-                if (page_buffer[i] != want) {
-                    ADD_FAILURE() << "byte " << i << " of page " << p << " is " << int(page_buffer[i])
+                if (held(i) != want) {
+                    ADD_FAILURE() << "byte " << i << " of page " << p << " is " << int(held(i))
                                   << ", want " << int(want);
                     return;
                 }
@@ -107,22 +136,20 @@ TEST_F(cache, OpenMeasuresAndZeroesTheTailWithoutReading)
         EXPECT_TRUE(file.reads.empty());
         EXPECT_TRUE(resident_pages().empty());
         const size_t tail_end = size_t(c.pages) * PAGE;
-        for (size_t i = c.size; i < tail_end; ++i)
-            ASSERT_EQ(page_buffer[i], 0) << "byte " << i;
+        expect_unread_pages_zero(c.size, tail_end);
 
         // Reading the whole file fills it in and the zeros stay.
         for (uint32_t offset = 0; offset < c.size; offset += PAGE)
-            ASSERT_EQ(cache_fetch(offset, PAGE), page_buffer + offset);
+            expect_found(offset, PAGE);
         expect_resident_pages(c.size);
-        for (size_t i = c.size; i < tail_end; ++i)
-            ASSERT_EQ(page_buffer[i], 0) << "byte " << i;
+        expect_unread_pages_zero(c.size, tail_end);
         cache_close();
     }
 }
 
 // A file whose size seeking to the end reports above the limit counts as
-// exactly the limit long. The buffer is allocated but never touched beyond
-// its last two pages.
+// exactly the limit long. Nothing is read, and what memory the cache holds
+// for its last two pages reads as zero.
 TEST_F(cache, HugeFilesAreCutToTheLimit)
 {
     const uint64_t reported[] = {0xFFEFFFFFull, 0xFFF00000ull, 0xFFF00001ull, 0x100000000ull, 0x140000000ull};
@@ -138,8 +165,7 @@ TEST_F(cache, HugeFilesAreCutToTheLimit)
         ASSERT_EQ(result, 0) << "no room for a 4 GiB buffer here";
         for (uint32_t i = 0; i < (page_count + 7) >> 3; ++i)
             ASSERT_EQ(page_bitmap[i], 0);
-        for (size_t i = size_t(page_count - 2) * PAGE; i < size_t(page_count) * PAGE; ++i)
-            ASSERT_EQ(page_buffer[i], 0);
+        expect_unread_pages_zero(size_t(page_count - 2) * PAGE, size_t(page_count) * PAGE);
         cache_close();
     }
 }
@@ -154,7 +180,7 @@ TEST_F(cache, AtTheLimitNothingPastItIsRead)
     EXPECT_TRUE(file.reads.empty());
 
     const uint8_t* last = cache_fetch(FILE_SIZE_LIMIT - 1, PAGE);
-    EXPECT_EQ(last, page_buffer + (FILE_SIZE_LIMIT - 1));
+    EXPECT_EQ(last, address_of(FILE_SIZE_LIMIT - 1));
     // The file holds no bytes there, so the read of the last page stops at once.
     ASSERT_EQ(file.reads.size(), 1u);
     EXPECT_EQ(file.reads[0].position, 0xFFEF0000u);
@@ -206,7 +232,7 @@ TEST_F(cache, FetchReadsEachMissingPageOnceInOrder)
         file.reads.clear();
 
         const uint8_t* got = cache_fetch(c.offset, c.length);
-        EXPECT_EQ(got, c.found ? page_buffer + c.offset : nullptr);
+        EXPECT_EQ(got, c.found ? address_of(c.offset) : nullptr);
         EXPECT_EQ(file.reads, c.reads);
         EXPECT_EQ(resident_pages(), c.resident);
         expect_resident_pages(c.size);
@@ -228,7 +254,7 @@ TEST_F(cache, MovingThroughAFileReadsEveryPageExactlyOnce)
     for (int pass = 0; pass < 3; ++pass)
         for (uint32_t i = 0; i < file_size; i += 4096) {
             const uint32_t offset = pass == 1 ? file_size - 1 - i : i;
-            ASSERT_EQ(cache_fetch(offset, 4096), page_buffer + offset);
+            expect_found(offset, 4096);
         }
     std::vector<CookieRead> want;
     for (uint32_t p = 0; p < 5; ++p)
@@ -236,6 +262,35 @@ TEST_F(cache, MovingThroughAFileReadsEveryPageExactlyOnce)
     want.push_back({5 * uint64_t(PAGE), 1234});
     EXPECT_EQ(file.reads, want);
     expect_resident_pages(file_size);
+}
+
+// A range of up to a page that spans two pages comes back as one run of the
+// file's bytes, whichever of its pages was read first, and an address once
+// returned keeps its bytes while neighbouring pages are read.
+TEST_F(cache, ARangeAcrossTwoPagesIsContiguous)
+{
+    // pages read before the fetch, offset of the fetch
+    const struct {
+        std::vector<uint32_t> earlier_pages;
+        uint32_t offset;
+    } cases[] = {
+        {{}, PAGE + 1}, {{}, 2 * PAGE - 1}, {{1}, 2 * PAGE - 100}, {{2}, 2 * PAGE - 100}, {{3, 1}, PAGE + 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        file = CookieFile{};
+        ASSERT_EQ(open_with(4 * PAGE), 0);
+        for (uint32_t p : c.earlier_pages)
+            ASSERT_NE(cache_fetch(p * PAGE, 1), nullptr);
+        const uint8_t* got = cache_fetch(c.offset, PAGE);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(0, std::memcmp(got, file.bytes.data() + c.offset, PAGE));
+        for (uint32_t offset = 0; offset < file_size; offset += PAGE)
+            cache_fetch(offset, PAGE);
+        EXPECT_EQ(cache_fetch(c.offset, PAGE), got);
+        EXPECT_EQ(0, std::memcmp(got, file.bytes.data() + c.offset, PAGE));
+        cache_close();
+    }
 }
 
 // Bytes the file delivers before its reads fail.
@@ -259,7 +314,7 @@ TEST_F(cache, FailedOrShortReadsLeaveZeros)
         ASSERT_EQ(open_with(3 * PAGE), 0);
         spoil_unread_pages();
         file.read_budget = c.budget;
-        ASSERT_EQ(cache_fetch(0, 2 * PAGE), page_buffer);
+        expect_found(0, 2 * PAGE);
         EXPECT_EQ((std::vector<uint32_t>{0, 1}), resident_pages());
         expect_resident_pages(size_t(c.budget));
 
@@ -270,8 +325,8 @@ TEST_F(cache, FailedOrShortReadsLeaveZeros)
         expect_resident_pages(size_t(c.budget));
 
         // The failure does not spoil the reads of other pages.
-        ASSERT_EQ(cache_fetch(2 * PAGE, 1), page_buffer + 2 * PAGE);
-        EXPECT_EQ(0, std::memcmp(page_buffer + 2 * PAGE, file.bytes.data() + 2 * PAGE, PAGE));
+        expect_found(2 * PAGE, 1);
+        EXPECT_EQ(0, std::memcmp(address_of(2 * PAGE), file.bytes.data() + 2 * PAGE, PAGE));
         cache_close();
     }
 }
@@ -303,7 +358,7 @@ TEST_F(cache, AGrownFileIsReadOnlyUpToItsMeasuredSize)
 {
     ASSERT_EQ(open_with(100), 0);
     file.bytes.resize(2 * PAGE + 1000, 0x77);
-    ASSERT_EQ(cache_fetch(0, PAGE), page_buffer);
+    expect_found(0, PAGE);
     cache_ensure_page(1);
     EXPECT_EQ(file.reads, (std::vector<CookieRead>{{0, 100}}));
     EXPECT_EQ(resident_pages(), (std::vector<uint32_t>{0, 1}));

@@ -1,4 +1,7 @@
 pelk_add_gtest(formats_test SOURCES formats_test.cpp)
 pelk_add_gtest(cache_test SOURCES cache_test.cpp)
+# The same tests against the browser's page store, whose cache_* functions
+# take the place of the desktop's in the link.
+pelk_add_gtest(page_store_test PREFIX page_store. SOURCES cache_test.cpp ${PROJECT_SOURCE_DIR}/core/cache/page_store.cpp)
 pelk_add_gtest(reserve_test SOURCES reserve_test.cpp)
 pelk_add_gtest(draw_test SOURCES draw_test.cpp)

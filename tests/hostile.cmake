@@ -7,8 +7,8 @@ add_dependencies(hostile_test pelk)
 # event queue (see hostile_scripted_keys.cpp), here under valgrind memcheck on
 # the dummy driver. It views its own executable: a file of a few pages that is
 # always at hand. Valgrind cannot run a sanitizer build, hence the label.
-add_executable(pelk_scripted ${PROJECT_SOURCE_DIR}/driver/main.cpp ${PROJECT_SOURCE_DIR}/${PELK_DRIVER_SYSTEM}
-               hostile_scripted_keys.cpp)
+add_executable(pelk_scripted ${PROJECT_SOURCE_DIR}/driver/main.cpp ${PROJECT_SOURCE_DIR}/driver/banner.cpp
+               ${PROJECT_SOURCE_DIR}/${PELK_DRIVER_SYSTEM} hostile_scripted_keys.cpp)
 target_link_libraries(pelk_scripted PRIVATE pelk_core pelk_platform_sdl)
 target_link_options(pelk_scripted PRIVATE -Wl,--wrap=_Z13input_get_keyv)
 add_test(NAME hostile.valgrind_tour

@@ -1,5 +1,7 @@
-// The page cache: the whole file in one buffer, read lazily in 64 KiB pages,
-// each page at most once, with zeros behind the file's last byte.
+// The page cache: the file read lazily in 64 KiB pages, each page at most
+// once, with zeros behind the file's last byte. Two implementations: the
+// desktop keeps the whole file's pages in one buffer (cache.cpp), the browser
+// keeps only the pages read (page_store.cpp).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -13,12 +15,17 @@ extern FILE* cache_file;
 // Read-only outside the cache.
 extern uint32_t file_size;
 extern uint32_t page_count;
-extern uint8_t* page_buffer;
+extern uint8_t* page_buffer; // the desktop's buffer; null in the page store
 extern uint8_t* page_bitmap;
 
 int cache_open();
 void cache_ensure_page(uint32_t page);
-// Address of the range in page_buffer once its pages are resident, or null for
-// an offset at or past the end, a length of 0, or a range that passes 2^32.
+// Address of the range once its pages are resident, or null for an offset at
+// or past the end, a length of 0, or a range that passes 2^32. A range of up to
+// PAGE_SIZE bytes is contiguous in both caches, any range in the desktop's.
+// The address stays valid until cache_close.
 const uint8_t* cache_fetch(uint32_t offset, uint32_t length);
+// Where the page's PAGE_SIZE bytes are, for cache_fetch and for tests: in the
+// desktop's buffer wherever the page goes, in the page store null until read.
+uint8_t* cache_page_memory(uint32_t page);
 void cache_close();

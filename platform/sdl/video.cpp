@@ -9,6 +9,31 @@
 #include <cstdlib>
 #include <cstring>
 
+// What differs in the browser, over Emscripten's SDL 1.2, is all here.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Emscripten's SDL declares these but leaves them out; its environment is
+// the C library's. Its one video driver, the page's canvas, starts whichever
+// driver is named.
+extern "C" char* SDL_getenv(const char* name) { return std::getenv(name); }
+extern "C" int SDL_putenv(const char* setting) { return putenv(const_cast<char*>(setting)); }
+
+// Emscripten's SDL copies the canvas back into the surface on every lock,
+// which would wipe the chrome drawn once; without the copy it can also keep
+// the surface at one byte a pixel. Must come before the video mode is set.
+static uint32_t video_mode_flags()
+{
+    EM_ASM({
+        SDL.defaults.copyOnLock = false;
+        Module.screenIsReadOnly = true;
+    });
+    return SDL_SWSURFACE | SDL_HWPALETTE;
+}
+#else
+static uint32_t video_mode_flags() { return SDL_SWSURFACE; }
+#endif
+
 static_assert(sizeof(SDL_Color) == sizeof(PaletteEntry));
 
 namespace {
@@ -89,7 +114,7 @@ const char* platform_build_name() { return "Win32/SDL"; }
 
 int video_open(const char* file_name)
 {
-    video_surface = SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 8, SDL_SWSURFACE);
+    video_surface = SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 8, video_mode_flags());
     if (!video_surface) {
         std::fprintf(stderr, "SDL_SetVideoMode failed: %s\n", SDL_GetError());
         return 1;

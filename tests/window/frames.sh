@@ -4,41 +4,12 @@
 # Usage: frames.sh PELK SNAPSHOT
 set -euo pipefail
 PELK=$1 SNAPSHOT=$2
-. "$(dirname "$0")/lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
 
-# Each case: a file, then keys. A key is a character or a pelk_snapshot name;
-# kp0-kp9 are keypad keys, return to numlock below are keys without a code,
-# and "shift-", "ctrl-" or "alt-" holds that modifier. Num Lock must end off.
-cases=(
-  "noise.bin"
-  "noise.bin 1 > > , down right"
-  "noise.bin 2 < < . shift-down shift-right"
-  "noise.bin 3 , , , pgdn pgdn pgup"
-  "noise.bin 4 > end"
-  "noise.bin 5 < < < < + + + -"
-  "noise.bin 6 , , , , , , , , pgdn shift-pgdn"
-  "noise.bin end home shift-end"
-  "noise.bin T"
-  "noise.bin t 1 down down right"
-  "noise.bin t 3 > > pgdn"
-  "noise.bin t 4 , , right right right left"
-  "noise.bin t 5 end"
-  "noise.bin t 6 shift-end"
-  "noise.bin t 7 > > > pgdn shift-up"
-  "noise.bin t 2 kp3 kp2 kp6 kp6 kp4 kp8 kp9 kp3 kp1 kp7"
-  "noise.bin kp3 shift-kp2 shift-kp6 shift-kp3 shift-kp8 shift-kp4"
-  "noise.bin kp1 shift-kp7 shift-kp1 t T 9 0"
-  "noise.bin return tab backspace delete insert kp5 kp0 ctrl-pgdn alt-right ctrl-shift-down"
-  "noise.bin numlock kp3 kp6 shift-kp2 kp5 kp0 numlock kp5 kp9 right"
-  "small.bin t 4 + - down pgdn end"
-  "small.bin 1 end + + shift-end +"
-  "sparse.bin end"
-  "sparse.bin t 6 shift-end"
-  "a_rather_long_name.bin t 7"
-  "huge.bin end"
-  "huge.bin 1 shift-end"
-  "файл.bin"
-)
+# The cases, one a line: a file, then keys (see sequences.txt and
+# sequences_desktop.txt).
+mapfile -t cases < <(grep -hv '^#' "$here/sequences.txt" "$here/sequences_desktop.txt")
 
 # pelk_snapshot names that xdotool calls otherwise; letters and digits are the same.
 declare -A xdotool_key=(
@@ -111,18 +82,11 @@ expect_frame() {
 
 start_xvfb
 cd "$tmp"
-# Seeded noise, a ramp through every byte value, then zeros: 100000 bytes.
-perl -e 'srand 7; print map({ chr int rand 256 } 1 .. 60000), map({ chr $_ % 256 } 0 .. 29999), "\0" x 10000' >noise.bin
-# Shorter than one page: blank rows and dimmed offsets below the end.
-head -c 3000 noise.bin >small.bin
-# Offsets past 0xFFFFFF use the seven-digit address column.
-truncate -s 20M sparse.bin
-# More than 15 characters: the status line shortens the name.
-cp small.bin a_rather_long_name.bin
-# 5 GiB, counted as 0xFFF00000 bytes, with noise just below that limit.
+bash "$here/fixtures.sh"
+# The files of sequences_desktop.txt: noise just below the limit of 5 GiB, and
+# a name beyond ASCII.
 dd if=noise.bin of=huge.bin bs=100000 oflag=seek_bytes seek=$((0xFFF00000 - 100000)) status=none
 truncate -s 5G huge.bin
-# A name beyond ASCII: the caption and the status line show its UTF-8 bytes.
 cp small.bin файл.bin
 
 failed=0

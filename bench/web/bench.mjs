@@ -1,0 +1,132 @@
+// The browser benchmark, in headless Chromium: the first frame of a 4 GiB
+// file against a 1 KiB file, the CPU that an idle viewer costs, and memory
+// after paging through 100 screens of a 1 GiB file.
+// Usage: node bench.mjs BUILD_WEB_DIR WORK_DIR
+// WORK_DIR holds small.bin (1 KiB), big.bin (1 GiB) and huge.bin (4 GiB).
+import fs from "node:fs";
+import path from "node:path";
+import {Keyboard, choose, close, launch, open_page, serve, wait_ended, wait_shown} from "./browser.mjs";
+
+const [web_dir, work] = process.argv.slice(2);
+const RUNS = 9;
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+const median = values => [...values].sort((a, b) => a - b)[values.length >> 1];
+
+// Chromium and every process it started.
+function browser_processes(root) {
+  const parents = new Map();
+  for (const pid of fs.readdirSync("/proc").filter(name => /^\d+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      parents.set(Number(pid), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const family = new Set([root]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, parent] of parents)
+      if (family.has(parent) && !family.has(pid)) {
+        family.add(pid);
+        grown = true;
+      }
+  }
+  return [...family];
+}
+
+// Seconds of CPU the processes have used so far.
+function cpu_seconds(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks / 100;
+}
+
+// Proportional set size of the processes, in MiB, so that shared pages count once.
+function pss_mib(pids) {
+  let kib = 0;
+  for (const pid of pids) {
+    try {
+      const match = /^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+      kib += match ? Number(match[1]) : 0;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return kib / 1024;
+}
+
+async function idle_cpu(browser, seconds) {
+  const pids = browser_processes(browser.process().pid);
+  const before = cpu_seconds(pids);
+  await sleep(seconds * 1000);
+  return (cpu_seconds(pids) - before) / seconds * 100;
+}
+
+// Milliseconds from choosing the file to its first frame shown.
+async function first_frame(page, keyboard, file) {
+  await page.evaluate(() => {
+    window.pelkChosen = 0;
+    window.pelkShown = 0;
+    document.getElementById("chooser").addEventListener("change", () => { window.pelkChosen = performance.now(); },
+                                                        {capture: true, once: true});
+    Module.pelkFramePresented = () => { window.pelkShown = window.pelkShown || performance.now(); };
+  });
+  await choose(page, path.join(work, file));
+  await page.waitForFunction(() => window.pelkShown > 0, {polling: 10});
+  const ms = await page.evaluate(() => window.pelkShown - window.pelkChosen);
+  await keyboard.press("escape");
+  await wait_ended(page);
+  return ms;
+}
+
+const server = await serve(web_dir);
+const browser = await launch();
+try {
+  const page = await open_page(browser, `http://127.0.0.1:${server.address().port}/`);
+  const keyboard = new Keyboard(await page.createCDPSession());
+
+  const times = {"small.bin": [], "huge.bin": []};
+  for (let run = 0; run < RUNS; ++run)
+    for (const file of run % 2 ? ["huge.bin", "small.bin"] : ["small.bin", "huge.bin"])
+      times[file].push(await first_frame(page, keyboard, file));
+  const small = median(times["small.bin"]), huge = median(times["huge.bin"]);
+  console.log(`First frame, chosen to shown, median of ${RUNS}: 1 KiB ${small.toFixed(1)} ms, ` +
+              `4 GiB ${huge.toFixed(1)} ms (${(huge / small).toFixed(2)}x)`);
+
+  console.log(`Idle CPU, all Chromium processes, no file shown: ${(await idle_cpu(browser, 10)).toFixed(1)} % of a core`);
+  await choose(page, path.join(work, "small.bin"));
+  await wait_shown(page, "small.bin");
+  await sleep(1000);
+  console.log(`Idle CPU, all Chromium processes, a file shown: ${(await idle_cpu(browser, 10)).toFixed(1)} % of a core`);
+  await keyboard.press("escape");
+  await wait_ended(page);
+
+  const pids = browser_processes(browser.process().pid);
+  const wasm_before = await page.evaluate(() => Module.HEAPU8.length / 1048576);
+  const pss_before = pss_mib(pids);
+  await choose(page, path.join(work, "big.bin"));
+  await wait_shown(page, "big.bin");
+  // Each screen shown: two frames after each key.
+  for (let i = 0; i < 100; ++i) {
+    await keyboard.press("pgdn");
+    await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
+  }
+  await sleep(500);
+  const wasm_after = await page.evaluate(() => Module.HEAPU8.length / 1048576);
+  const pages = await page.evaluate(() => Module.pelkReads.length);
+  console.log(`Memory after 100 screens of a 1 GiB file: ${pages} pages read, ${(pages / 8).toFixed(1)} MiB ` +
+              `of page slots; WebAssembly memory ` +
+              `${wasm_before.toFixed(0)} -> ${wasm_after.toFixed(0)} MiB; Chromium PSS ` +
+              `${pss_before.toFixed(0)} -> ${pss_mib(browser_processes(browser.process().pid)).toFixed(0)} MiB`);
+} finally {
+  await close(browser);
+  server.close();
+}

@@ -1,0 +1,51 @@
+// The browser's page cache: only the pages read take memory, so that any file
+// up to the size limit opens at once in a 32-bit address space, and memory
+// grows with what has been shown. Each page read gets a slot of two pages: its
+// own bytes, then a copy of the next page, filled when either of the two is
+// read. So a range of up to PAGE_SIZE bytes from any offset is contiguous in
+// the slot of its first page, and an address once returned stays put.
+#include "core/cache/cache.h"
+#include "core/cache/pages.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+uint8_t** slots; // one per page, null until the page is read
+
+} // namespace
+
+int cache_open()
+{
+    if (pages_open())
+        return 1;
+    slots = static_cast<uint8_t**>(std::calloc(page_count, sizeof *slots));
+    return slots ? 0 : pages_out_of_memory();
+}
+
+void cache_ensure_page(uint32_t page)
+{
+    if (page >= page_count || page_resident(page))
+        return;
+    uint8_t* slot = static_cast<uint8_t*>(std::malloc(2 * size_t(PAGE_SIZE)));
+    if (!slot)
+        page_memory_lost();
+    page_read(page, slot);
+    slots[page] = slot;
+    if (page + 1 < page_count && slots[page + 1])
+        std::memcpy(slot + PAGE_SIZE, slots[page + 1], PAGE_SIZE);
+    if (page > 0 && slots[page - 1])
+        std::memcpy(slots[page - 1] + PAGE_SIZE, slot, PAGE_SIZE);
+}
+
+uint8_t* cache_page_memory(uint32_t page) { return slots[page]; }
+
+void cache_close()
+{
+    for (uint32_t page = 0; page < page_count; ++page)
+        std::free(slots[page]);
+    std::free(slots);
+    slots = nullptr;
+    pages_close();
+}

@@ -1,0 +1,85 @@
+#include "core/cache/pages.h"
+
+#include "core/cache/cache.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/types.h>
+
+FILE* cache_file;
+uint32_t file_size;
+uint32_t page_count;
+uint8_t* page_buffer;
+uint8_t* page_bitmap;
+
+int pages_open()
+{
+    // A 64-bit position, so that a file of 5 GiB is not taken for 1 GiB.
+    off_t end = -1;
+    if (fseeko(cache_file, 0, SEEK_END) == 0)
+        end = ftello(cache_file);
+    if (end < 0)
+        end = 0;
+    file_size = end > off_t(FILE_SIZE_LIMIT) ? FILE_SIZE_LIMIT : uint32_t(end);
+    page_count = ((file_size + (PAGE_SIZE - 1)) >> 16) + 1;
+
+    page_bitmap = static_cast<uint8_t*>(std::calloc((page_count + 7) >> 3, 1));
+    return page_bitmap ? 0 : pages_out_of_memory();
+}
+
+bool page_resident(uint32_t page) { return (page_bitmap[page >> 3] >> (page & 7)) & 1; }
+
+void page_read(uint32_t page, uint8_t* destination)
+{
+    const uint64_t start = uint64_t(page) * PAGE_SIZE;
+    // Only the file's first file_size bytes are read, so everything behind them
+    // stays zero even when the file has grown or is longer than the limit; what
+    // a short read leaves unfilled (a file cut short meanwhile) is zeroed too.
+    size_t wanted = 0;
+    if (start < file_size)
+        wanted = file_size - start < PAGE_SIZE ? size_t(file_size - start) : PAGE_SIZE;
+    size_t got = 0;
+    if (wanted > 0) {
+        std::clearerr(cache_file);
+        if (fseeko(cache_file, off_t(start), SEEK_SET) == 0)
+            got = std::fread(destination, 1, wanted, cache_file);
+    }
+    std::memset(destination + got, 0, PAGE_SIZE - got);
+    page_bitmap[page >> 3] |= uint8_t(1u << (page & 7));
+}
+
+const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
+{
+    if (offset >= file_size || length == 0)
+        return nullptr;
+    if (length > file_size)
+        length = file_size;
+    const uint32_t end = offset + length;
+    if (end <= offset)
+        return nullptr;
+    const uint32_t last = uint32_t((uint64_t(end) + (PAGE_SIZE - 1)) >> 16);
+    for (uint32_t page = offset >> 16; page < last; ++page)
+        cache_ensure_page(page);
+    return cache_page_memory(offset >> 16) + (offset & (PAGE_SIZE - 1));
+}
+
+void pages_close()
+{
+    std::fclose(cache_file);
+    cache_file = nullptr;
+    std::free(page_bitmap);
+    page_bitmap = nullptr;
+}
+
+int pages_out_of_memory()
+{
+    pages_close();
+    std::fputs("Out of memory\n", stderr);
+    return 1;
+}
+
+void page_memory_lost()
+{
+    std::fputs("Out of memory\n", stderr);
+    std::exit(1);
+}

@@ -1,0 +1,21 @@
+// What the two page caches share: measuring the file, reading one page into
+// memory, and finding a range's pages. Where a page's memory lives is up to
+// each cache: the desktop's one reserved buffer (cache.cpp) or the browser's
+// store of the pages read (page_store.cpp).
+#pragma once
+#include <cstdint>
+
+// Measures cache_file and allocates page_bitmap; on failure closes the file,
+// says why and returns 1.
+int pages_open();
+bool page_resident(uint32_t page);
+// Reads the page's bytes below file_size into destination, zeros the rest of
+// its PAGE_SIZE bytes and marks it resident.
+void page_read(uint32_t page, uint8_t* destination);
+// Closes the file and frees page_bitmap.
+void pages_close();
+// Closes everything pages_open opened, says "Out of memory" and returns 1.
+int pages_out_of_memory();
+// Memory for a page that must be shown could not be had; there is no sound
+// picture without it.
+[[noreturn]] void page_memory_lost();

@@ -1,0 +1,169 @@
+// Pelk in the browser. The page (index.html) hands over a File by calling
+// pelk_view, which runs the viewer until Escape or another file ends it. Each
+// turn ends by waiting for the browser's next frame, and an idle viewer for a
+// key first, which gives the page its events and costs no CPU meanwhile;
+// ASYNCIFY lets the C loop wait like that, and wait for the pages it reads
+// from the File.
+#include "core/cache/cache.h"
+#include "core/formats/formats.h"
+#include "core/render/chrome.h"
+#include "core/viewer/viewer.h"
+#include "driver/banner.h"
+#include "platform/sdl/platform.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/types.h>
+
+namespace {
+
+// Reads up to length bytes of the page's File at position; the bytes read,
+// or -1. The File is read a slice at a time, so a file of any size opens at
+// once and only what is shown is ever read.
+EM_ASYNC_JS(int, file_read, (double position, char* destination, int length), {
+    try {
+        const bytes = await Module.pelkFile.slice(position, position + length).arrayBuffer();
+        HEAPU8.set(new Uint8Array(bytes), destination);
+        Module.pelkReads.push([position, bytes.byteLength]);
+        return bytes.byteLength;
+    } catch (error) {
+        return -1;
+    }
+});
+EM_JS(double, file_length, (), { return Module.pelkFile.size; });
+EM_JS(int, another_file_waits, (), { return Module.pelkNext ? 1 : 0; });
+// Waits for the browser's next frame; when idle (nothing shown, nothing to
+// show), first for the page to call Module.pelkWake (a key, another file), so
+// that an idle viewer takes no turns at all. Module.pelkFramePresented, if the
+// page sets it, hears of each frame shown.
+EM_ASYNC_JS(void, wait_for_frame, (int presented, int idle), {
+    if (presented && Module.pelkFramePresented)
+        Module.pelkFramePresented();
+    if (idle)
+        await new Promise(resolve => { Module.pelkWake = resolve; });
+    Module.pelkWake = null;
+    await new Promise(requestAnimationFrame);
+});
+
+// The stream over the File: its position, moved by seek and read.
+off_t file_position;
+
+ssize_t stream_read(void*, char* destination, size_t length)
+{
+    const int got = file_read(double(file_position), destination, int(length));
+    if (got > 0)
+        file_position += got;
+    return got;
+}
+
+int stream_seek(void*, off_t* offset, int whence)
+{
+    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file_position : off_t(file_length());
+    if (base + *offset < 0)
+        return -1;
+    file_position = *offset = base + *offset;
+    return 0;
+}
+
+FILE* open_file_stream()
+{
+    file_position = 0;
+    FILE* file = fopencookie(nullptr, "rb", {stream_read, nullptr, stream_seek, nullptr});
+    // Unbuffered: each page is one read of the File, of just its bytes.
+    if (file)
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+// The mode, the current formats and their widths as Pelk starts: each file
+// starts from them, as each run of the desktop program does.
+struct StartState {
+    ViewMode mode;
+    uint32_t raw_format;
+    uint32_t tile_format;
+    RawFormat raw_formats[RAW_FORMAT_COUNT + 1];
+    TileFormat tile_formats[TILE_FORMAT_COUNT + 1];
+};
+StartState start_state;
+
+void save_start_state()
+{
+    start_state.mode = mode;
+    start_state.raw_format = current_raw_format;
+    start_state.tile_format = current_tile_format;
+    std::memcpy(start_state.raw_formats, raw_formats, sizeof raw_formats);
+    std::memcpy(start_state.tile_formats, tile_formats, sizeof tile_formats);
+}
+
+void restore_start_state()
+{
+    mode = start_state.mode;
+    current_raw_format = start_state.raw_format;
+    current_tile_format = start_state.tile_format;
+    std::memcpy(raw_formats, start_state.raw_formats, sizeof raw_formats);
+    std::memcpy(tile_formats, start_state.tile_formats, sizeof tile_formats);
+}
+
+// The desktop's loop, but a turn takes every key that came since the last
+// frame, so that none waits for later frames, and draws only after keys: the
+// same pictures, without redrawing an unchanged screen every frame.
+void run_viewer()
+{
+    // Keys pressed while no file was shown were not meant for this one.
+    while (input_get_key() != KEY_NONE) {
+    }
+    ViewerState viewer;
+    viewer_start(&viewer);
+    for (bool stale = true;;) {
+        const bool presented = stale;
+        if (presented)
+            viewer_draw_frame(&viewer);
+        stale = false;
+        for (KeyCode key = input_get_key(); key != KEY_NONE; key = input_get_key()) {
+            if (key == KEY_QUIT)
+                return;
+            viewer_apply_key(&viewer, key);
+            stale = true;
+        }
+        if (another_file_waits())
+            return;
+        wait_for_frame(presented, !presented && !stale);
+    }
+}
+
+} // namespace
+
+// Shows Module.pelkFile under the given name until the viewer ends; 0, or 1
+// with the reason on standard error.
+extern "C" EMSCRIPTEN_KEEPALIVE int pelk_view(const char* name)
+{
+    cache_file = open_file_stream();
+    if (!cache_file) {
+        std::perror(name);
+        return 1;
+    }
+    if (cache_open())
+        return 1;
+    if (video_open(name)) {
+        cache_close();
+        return 1;
+    }
+    restore_start_state();
+    draw_fixed_chrome(name);
+    run_viewer();
+
+    video_present();
+    cache_close();
+    std::fputs("\n", stderr);
+    print_banner();
+    return 0;
+}
+
+int main()
+{
+    spread_init();
+    save_start_state();
+    return platform_init();
+}
