@@ -10,6 +10,6 @@ cmake --build build -j"$(nproc)" --target pelk_snapshot >/dev/null
 node_dir=build-web/node
 mkdir -p "$node_dir"
 cp tests/web/package.json tests/web/package-lock.json tests/web/*.mjs bench/web/*.mjs "$node_dir"/
-(cd "$node_dir" && npm ci --no-audit --no-fund --silent >/dev/null)
+(cd "$node_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
