@@ -8,7 +8,6 @@
 #include "fuzz/check.h"
 #include "fuzz/memory_file.h"
 #include "platform/memory/memory_platform.h"
-#include "tests/support/start_state.h"
 
 #include <cstdint>
 
@@ -68,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         byte = uint8_t(state >> 16);
     }
 
-    restore_start_state();
+    formats_restart();
     memory_platform_reset();
     cache_file = memory_file_open(&file);
     require(cache_file && cache_open() == 0, "the cache opens");

@@ -14,6 +14,7 @@
 
 #include "core/formats/formats.h"
 #include "tests/support/guarded_source.h"
+#include "tests/support/start_state.h"
 
 namespace {
 
@@ -340,6 +341,24 @@ TEST_F(formats, TileTableListsTheSevenFormatsThenEnds)
     EXPECT_EQ(end.bytes_per_tile | end.colour_count | end.tile_width | end.tile_height | end.width, 0u);
 
     EXPECT_EQ(current_tile_format, 1u);
+}
+
+// A viewer that shows one file after another starts each as the program starts.
+TEST_F(formats, RestartBringsBackTheStartState)
+{
+    mode = MODE_TILE;
+    current_raw_format = 0;
+    current_tile_format = 4;
+    raw_formats[2].width = 8;
+    tile_formats[6].width = 8192;
+    formats_restart();
+    EXPECT_EQ(mode, MODE_RAW);
+    EXPECT_EQ(current_raw_format, 5u);
+    EXPECT_EQ(current_tile_format, 1u);
+    for (uint32_t i = 0; i < RAW_FORMAT_COUNT; ++i)
+        EXPECT_EQ(raw_formats[i].width, RAW_START_WIDTHS[i]) << raw_formats[i].name;
+    for (uint32_t i = 0; i < TILE_FORMAT_COUNT; ++i)
+        EXPECT_EQ(tile_formats[i].width, TILE_START_WIDTHS[i]) << tile_formats[i].name;
 }
 
 } // namespace

@@ -73,6 +73,10 @@ inline uint32_t row_bytes_of(const TileFormat& format)
 enum ViewMode : uint32_t { MODE_RAW, MODE_TILE };
 extern ViewMode mode;
 
+// Puts the mode, the current formats and every width back as the program
+// starts, for a viewer that shows one file after another in one process.
+void formats_restart();
+
 void raw_decode_1bpp_hi(const uint8_t* source, uint8_t* destination, uint32_t count);
 void raw_decode_2bpp_hi(const uint8_t* source, uint8_t* destination, uint32_t count);
 void raw_decode_2bpp_lo(const uint8_t* source, uint8_t* destination, uint32_t count);

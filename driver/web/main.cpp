@@ -14,7 +14,6 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <cstring>
 #include <sys/types.h>
 
 namespace {
@@ -77,35 +76,6 @@ FILE* open_file_stream()
     return file;
 }
 
-// The mode, the current formats and their widths as Pelk starts: each file
-// starts from them, as each run of the desktop program does.
-struct StartState {
-    ViewMode mode;
-    uint32_t raw_format;
-    uint32_t tile_format;
-    RawFormat raw_formats[RAW_FORMAT_COUNT + 1];
-    TileFormat tile_formats[TILE_FORMAT_COUNT + 1];
-};
-StartState start_state;
-
-void save_start_state()
-{
-    start_state.mode = mode;
-    start_state.raw_format = current_raw_format;
-    start_state.tile_format = current_tile_format;
-    std::memcpy(start_state.raw_formats, raw_formats, sizeof raw_formats);
-    std::memcpy(start_state.tile_formats, tile_formats, sizeof tile_formats);
-}
-
-void restore_start_state()
-{
-    mode = start_state.mode;
-    current_raw_format = start_state.raw_format;
-    current_tile_format = start_state.tile_format;
-    std::memcpy(raw_formats, start_state.raw_formats, sizeof raw_formats);
-    std::memcpy(tile_formats, start_state.tile_formats, sizeof tile_formats);
-}
-
 // The desktop's loop, but a turn takes every key that came since the last
 // frame, so that none waits for later frames, and draws only after keys: the
 // same pictures, without redrawing an unchanged screen every frame.
@@ -150,7 +120,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pelk_view(const char* name)
         cache_close();
         return 1;
     }
-    restore_start_state();
+    formats_restart();
     draw_fixed_chrome(name);
     run_viewer();
 
@@ -164,6 +134,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pelk_view(const char* name)
 int main()
 {
     spread_init();
-    save_start_state();
     return platform_init();
 }

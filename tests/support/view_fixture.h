@@ -75,7 +75,7 @@ class ViewFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        restore_start_state();
+        formats_restart();
         spread_init();
         memory_platform_reset(MEMORY_SURFACE_WIDTH, SENTINEL);
         file_size = 0;
