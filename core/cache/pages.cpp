@@ -58,8 +58,10 @@ const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
     if (end <= offset)
         return nullptr;
     const uint32_t last = uint32_t((uint64_t(end) + (PAGE_SIZE - 1)) >> 16);
+    // The test of the bitmap here spares every frame a call per page read before.
     for (uint32_t page = offset >> 16; page < last; ++page)
-        cache_ensure_page(page);
+        if (!page_resident(page))
+            cache_ensure_page(page);
     return cache_page_memory(offset >> 16) + (offset & (PAGE_SIZE - 1));
 }
 
