@@ -57,6 +57,8 @@ PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-d
 PELK_WEB_PACKAGES=(cmake make emscripten nodejs python3)
 PELK_WEB_TEST_PACKAGES=(chromium)
 command -v npm >/dev/null || PELK_WEB_TEST_PACKAGES+=(npm)
-# The Windows build: MinGW-w64, Wine to run what it builds, dpkg-source for
-# SDL's source package, zip; GoogleTest's source for the tests.
-PELK_WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64 wine wine64 dpkg-dev zip unzip googletest)
+# The Windows build: MinGW-w64, Wine to run what it builds, Debian's archive
+# keyring and dpkg-source for SDL's source package, zip; GoogleTest's source
+# for the tests.
+PELK_WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64 wine wine64 debian-archive-keyring dpkg-dev zip
+  unzip googletest)
