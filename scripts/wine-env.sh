@@ -1,6 +1,20 @@
 # Sourced with the Windows build directory: Wine in a prefix of Pelk's own
 # there (made on first use), quiet, and without offering to install Mono or
-# Gecko into it. Wine leaves its server's socket directory in TMPDIR, so the
-# programs run from here get a temporary directory in the build tree.
+# Gecko into it. What runs from here gets a temporary directory of its own in
+# the build tree, which the Windows stage checks is left empty.
+#
+# Wine itself runs without TMPDIR: Debian 13's aborts wherever it is set
+# ("free(): invalid pointer"). wine and wineserver are found first in bin/, as
+# wrappers that unset it, so that every program started from here, CMake's
+# and CTest's included, starts Wine so. Wine then keeps its server's socket
+# directory where it puts it by default, in /run/user/UID or /tmp.
 export WINEPREFIX=$1/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$1/tmp
 mkdir -p "$TMPDIR"
+if [[ :$PATH: != *":$1/bin:"* ]]; then
+  mkdir -p "$1/bin"
+  for tool in wine wineserver; do
+    printf '#!/bin/sh\nunset TMPDIR\nexec '\''%s'\'' "$@"\n' "$(command -v "$tool")" >"$1/bin/$tool"
+    chmod +x "$1/bin/$tool"
+  done
+  export PATH=$1/bin:$PATH
+fi
