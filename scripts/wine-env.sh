@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced with the Windows build directory: Wine in a prefix of Pelk's own
 # there (made on first use), quiet, and without offering to install Mono or
 # Gecko into it. What runs from here gets a temporary directory of its own in
