@@ -52,9 +52,9 @@ void page_read(uint32_t page, uint8_t* destination)
 
 const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
 {
-    // One test for a length of 0 and one of more than a page. A range of at
-    // most a page that begins inside the file ends in the spare page at the
-    // latest, so it stays inside the buffer and below 2^32.
+    // length - 1 wraps for 0, so one test refuses both 0 and more than a
+    // page. A range of at most a page that begins inside the file ends in the
+    // spare page at the latest: inside the buffer and below 2^32.
     if (offset >= file_size || length - 1 >= PAGE_SIZE)
         return nullptr;
     const uint32_t last = (offset + length - 1) >> 16;
