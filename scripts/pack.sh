@@ -2,13 +2,14 @@
 # Sourced by the scripts that pack what users get and by the tests of it:
 # Pelk's version, as project() in CMakeLists.txt gives it, and zip archives
 # that hold the same bytes each time they are made.
-PELK_VERSION=$(sed -n 's/^project(pelk VERSION \([^ )]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt")
+pelk_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+PELK_VERSION=$(sed -n 's/^project(pelk VERSION \([^ )]*\).*/\1/p' "$pelk_checkout/CMakeLists.txt")
 [ -n "$PELK_VERSION" ] || { echo "no version in project() of CMakeLists.txt" >&2; return 1; }
 
 # The time every file of a release carries: SOURCE_DATE_EPOCH where it is
 # set, else the last commit's time.
 pelk_source_date() {
-  [ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(git -C "$(dirname "${BASH_SOURCE[0]}")" log -1 --format=%ct)
+  [ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(git -C "$pelk_checkout" log -1 --format=%ct)
   export SOURCE_DATE_EPOCH
 }
 
