@@ -85,6 +85,7 @@ reproducible)
   # SOURCE_DATE_EPOCH's. And zips of one folder made in different orders, at
   # different times and with different umasks: the same bytes.
   export SOURCE_DATE_EPOCH=1700000000 TZ=UTC
+  umask 022
   arch=$(dpkg --print-architecture)
   for tree in one 'two words'; do
     cmake -S "$source" -B "$tmp/$tree" -DCMAKE_BUILD_TYPE=Release -DPELK_TESTS=OFF >/dev/null
