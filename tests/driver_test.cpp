@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 const std::string BANNER =
-    "Pelk v1.3 by the Pelk developers (Win32/SDL build)\n"
+    "Pelk v" PELK_VERSION " by the Pelk developers (Win32/SDL build)\n"
     "https://pelk.example.org/\n";
 const std::string QUIT_MESSAGES = "\n" + BANNER;
 constexpr int DEFAULT_TIMEOUT_MS = 10000;

@@ -15,7 +15,10 @@ import {Keyboard, choose, close, drop, expect_canvas, launch, open_page, png_rgb
         wait_ended, wait_shown, wait_until, watch} from "./browser.mjs";
 
 const [web_dir, snapshot, sequences, work] = process.argv.slice(2);
-const banner = "Pelk v1.3 by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/";
+// Pelk's version, from project() in CMakeLists.txt: scripts/test-web runs this
+// from the top of the checkout.
+const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
+const banner = `Pelk v${version} by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/`;
 let passed = 0, failed = 0, pictures = 0;
 
 function check(ok, label, detail = "") {
