@@ -7,7 +7,7 @@
 void print_banner()
 {
     std::fprintf(stderr,
-                 "Pelk v1.3 by the Pelk developers (%s build)\n"
+                 "Pelk v" PELK_VERSION " by the Pelk developers (%s build)\n"
                  "https://pelk.example.org/\n",
                  platform_build_name());
 }

@@ -34,11 +34,15 @@ int run(int argc, char** argv)
     if (video_open(name))
         return 1;
     draw_fixed_chrome(name);
-    viewer_run();
+    // A viewer that fails (the cache's memory) ends the same way as a quit,
+    // without the banner: its message stands alone.
+    const int status = viewer_run();
 
     video_present();
     cache_close();
     platform_quit();
+    if (status)
+        return 1;
     std::fputs("\n", stderr);
     print_banner();
     return 0;

@@ -1,10 +1,11 @@
 // The page cache against a plain model of what it promises: the address of a
-// fetched range, the file's bytes as they were when each page was first
-// touched and zeros from file_size on, each page read once in the order first
-// touched, no byte taken from past file_size, even while the file shrinks or
-// grows under the open cache. Built twice, against the desktop's buffer and
-// against the browser's page store, so page memory is seen only through
-// cache_fetch and cache_page_memory.
+// fetched range of up to a page and none for a longer one, the file's bytes as
+// they were when each page was first touched and zeros from file_size on,
+// each page read once in the order first touched, no byte taken from past
+// file_size, even while the file shrinks or grows under the open cache.
+// Built twice, against the desktop's buffer and against the browser's page
+// store, so page memory is seen only through cache_fetch and
+// cache_page_memory.
 #include "core/cache/cache.h"
 #include "fuzz/check.h"
 #include "fuzz/memory_file.h"
@@ -67,15 +68,14 @@ struct Model {
             file_reads.push_back(page);
     }
 
-    // The end of the range cache_fetch must find, or 0 for none.
+    // The end of the range cache_fetch must find, or 0 for none: a range of
+    // 1 to PAGE_SIZE bytes that begins inside the file.
     uint64_t fetch(uint32_t offset, uint32_t length, const MemoryFile& file)
     {
-        if (offset >= size || length == 0)
+        if (offset >= size || length == 0 || length > PAGE_SIZE)
             return 0;
-        const uint32_t end = offset + (length < size ? length : size);
-        if (end <= offset)
-            return 0;
-        for (uint32_t page = offset >> 16; page < (uint64_t(end) + PAGE_SIZE - 1) >> 16; ++page)
+        const uint64_t end = uint64_t(offset) + length;
+        for (uint32_t page = offset >> 16; page < (end + PAGE_SIZE - 1) >> 16; ++page)
             touch(page, file);
         return end;
     }
@@ -127,14 +127,15 @@ void fill(MemoryFile* file, size_t from, uint32_t seed)
 
 uint32_t pick_length(Input* input, const Model& model)
 {
-    switch (input->byte() % 8) {
+    switch (input->byte() % 9) {
     case 0: return 0;
     case 1: return 1;
     case 2: return input->byte();
     case 3: return input->u16();
     case 4: return PAGE_SIZE - 1;
     case 5: return PAGE_SIZE;
-    case 6: return model.size;
+    case 6: return PAGE_SIZE + 1;
+    case 7: return model.size;
     default: return input->u32();
     }
 }
@@ -174,10 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     "cache_fetch returns the range's address or none");
             if (got) {
                 check_bytes(model, offset, uint64_t(offset) + PAGE_SIZE);
-                // Up to a page of the range is one run of bytes.
-                const size_t run = size_t(std::min<uint64_t>(end - offset, PAGE_SIZE));
-                require(std::memcmp(got, model.bytes.data() + offset, run) == 0,
-                        "a range of up to a page is contiguous");
+                // The whole range is one run of the file's bytes and zeros;
+                // a read past the page memory faults (a heap block's end, or
+                // the guard behind the desktop's reservation).
+                require(std::memcmp(got, model.bytes.data() + offset, end - offset) == 0,
+                        "a fetched range is contiguous");
             }
         } else if (operation == 2) {
             const uint32_t page = input.byte() % (model.pages + 2);

@@ -1,7 +1,9 @@
 // The viewer loop on the in-memory platform: a small file and any stream of
 // keys. After every key the offset stays within the file and every format's
-// width within its bounds; every frame is drawn, so ASan sees any read of the
-// views outside page_buffer (an exactly sized heap block).
+// width within its bounds. Every frame is drawn: page_buffer is a reserved
+// mapping, which ASan does not watch, but a read of the views past its end
+// faults on the guard behind it (reserve_posix.cpp); ASan and UBSan see the
+// rest, the decoders' and drawing's own buffers among it.
 #include "core/cache/cache.h"
 #include "core/formats/formats.h"
 #include "core/viewer/viewer.h"

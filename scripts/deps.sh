@@ -48,10 +48,15 @@ pelk_sdl_package() {
 PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
 # What the tests use besides the build: GoogleTest, libpng and libX11 for the
 # tools, Xvfb and friends for the window tests, valgrind, clang for the fuzzers,
-# and the checkers of the manual page, desktop entry and Debian package.
+# the checkers of the manual page, desktop entry and Debian package, and zip.
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
-  man-db desktop-file-utils dpkg-dev file lintian)
+  man-db desktop-file-utils dpkg-dev file lintian zip unzip)
+# A release besides the builds of scripts/web and scripts/build-windows: the
+# Debian package's tools, zip, git for the commit's time; and for its check,
+# diffoscope with the tools it reads these files with.
+PELK_RELEASE_PACKAGES=(dpkg-dev file zip git)
+PELK_RELEASE_CHECK_PACKAGES=(diffoscope-minimal python3-debian binutils-multiarch unzip xxd xz-utils)
 # The browser build (Emscripten and its node) and what its tests drive; npm
 # only where no node with its own npm is installed.
 PELK_WEB_PACKAGES=(cmake make emscripten nodejs python3)

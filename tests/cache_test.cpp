@@ -170,14 +170,17 @@ TEST_F(cache, HugeFilesAreCutToTheLimit)
     }
 }
 
-// Near 2^32 the end of a range can wrap; such a fetch returns nothing. The
-// spare page behind the limit is not read even though the file goes on.
+// At the limit a range of a page still lies inside the buffer; anything
+// longer is refused before a page is touched. The spare page behind the limit
+// is not read even though the file goes on.
 TEST_F(cache, AtTheLimitNothingPastItIsRead)
 {
     file.reported_size = 0x100000000ull;
     ASSERT_EQ(open_cache(), 0);
     EXPECT_EQ(cache_fetch(0xFFEFFFFF, 0x00200000), nullptr);
+    EXPECT_EQ(cache_fetch(FILE_SIZE_LIMIT - 1, PAGE + 1), nullptr);
     EXPECT_TRUE(file.reads.empty());
+    EXPECT_TRUE(resident_pages().empty());
 
     const uint8_t* last = cache_fetch(FILE_SIZE_LIMIT - 1, PAGE);
     EXPECT_EQ(last, address_of(FILE_SIZE_LIMIT - 1));
@@ -208,17 +211,19 @@ const FetchCase fetch_cases[] = {
     {"empty file", 0, {}, 0, 1, false, {}, {}},
     {"offset at file_size", 100, {}, 100, 1, false, {}, {}},
     {"length 0", 100, {}, 0, 0, false, {}, {}},
-    {"length cut to the file size", 100, {}, 50, 1000, true, {{0, 100}}, {0}},
-    {"length far past 2^32 is cut first", 100, {}, 50, 0xFFFFFFFF, true, {{0, 100}}, {0}},
-    {"last byte with a page's length", 100, {}, 99, PAGE, true, {{0, 100}}, {0}},
+    {"a range past the file's end reads only what the file has", 100, {}, 50, 1000, true, {{0, 100}}, {0}},
+    {"last byte with a page's length touches the spare page", 100, {}, 99, PAGE, true, {{0, 100}}, {0, 1}},
     {"a range ending on a page boundary leaves the next page", 65536, {}, 0, PAGE, true, {{0, PAGE}}, {0}},
     {"last byte touches the spare page without reading it", 70000, {}, 69999, PAGE, true, {{PAGE, 4464}}, {1, 2}},
-    {"pages 3 to 5 in order", 6 * PAGE, {}, 3 * PAGE + 10, 2 * PAGE, true,
-     {{3 * PAGE, PAGE}, {4 * PAGE, PAGE}, {5 * PAGE, PAGE}}, {3, 4, 5}},
-    {"pages 3 to 5 skipping 4", 6 * PAGE, {4}, 3 * PAGE + 10, 2 * PAGE, true,
-     {{3 * PAGE, PAGE}, {5 * PAGE, PAGE}}, {3, 4, 5}},
-    {"pages 3 to 5 skipping 3 and 5", 6 * PAGE, {3, 5}, 3 * PAGE + 10, 2 * PAGE, true, {{4 * PAGE, PAGE}},
-     {3, 4, 5}},
+    {"pages 3 and 4 in order", 6 * PAGE, {}, 3 * PAGE + 10, PAGE, true, {{3 * PAGE, PAGE}, {4 * PAGE, PAGE}},
+     {3, 4}},
+    {"pages 3 and 4 skipping 3", 6 * PAGE, {3}, 3 * PAGE + 10, PAGE, true, {{4 * PAGE, PAGE}}, {3, 4}},
+    {"pages 3 and 4 skipping 4", 6 * PAGE, {4}, 3 * PAGE + 10, PAGE, true, {{3 * PAGE, PAGE}}, {3, 4}},
+    // More than a page is refused wherever it starts, before any page is
+    // touched: a buffer holds one spare page behind the file, no more.
+    {"a page and a byte", 6 * PAGE, {}, 0, PAGE + 1, false, {}, {}},
+    {"more than is left of a 1 MiB file", 16 * PAGE, {}, 0xFFFFF, 0x100000, false, {}, {}},
+    {"a length past 2^32 from the last byte", 100, {}, 99, 0xFFFFFFFF, false, {}, {}},
 };
 
 TEST_F(cache, FetchReadsEachMissingPageOnceInOrder)
@@ -314,13 +319,13 @@ TEST_F(cache, FailedOrShortReadsLeaveZeros)
         ASSERT_EQ(open_with(3 * PAGE), 0);
         spoil_unread_pages();
         file.read_budget = c.budget;
-        expect_found(0, 2 * PAGE);
+        expect_found(1, PAGE);
         EXPECT_EQ((std::vector<uint32_t>{0, 1}), resident_pages());
         expect_resident_pages(size_t(c.budget));
 
         const size_t reads = file.reads.size();
         file.read_budget = -1;
-        cache_fetch(0, 2 * PAGE);
+        cache_fetch(1, PAGE);
         EXPECT_EQ(file.reads.size(), reads);
         expect_resident_pages(size_t(c.budget));
 
@@ -348,7 +353,8 @@ TEST_F(cache, AShrunkenFileShowsZerosPastItsNewEnd)
     expect_resident_pages(new_end);
 
     const size_t reads = file.reads.size();
-    cache_fetch(0, 3 * PAGE + 100);
+    for (uint32_t offset = 0; offset < file_size; offset += PAGE)
+        cache_fetch(offset, PAGE);
     EXPECT_EQ(file.reads.size(), reads);
 }
 

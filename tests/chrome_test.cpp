@@ -309,7 +309,7 @@ TEST_F(chrome, TitleCornerAndRuler)
     draw_title_corner();
     draw_ruler();
     Screen expected = sentinel_screen();
-    paint_text(expected, 0, 0, "\x01\x01" "1.3 ", 184);
+    paint_text(expected, 0, 0, "\x01\x01" PELK_VERSION " ", 184);
     const std::string ruler = "0...4...8...C...0...4...8...C...0.";
     ASSERT_EQ(ruler.size(), 34u);
     for (int32_t n = 0; n < 34; ++n)

@@ -8,5 +8,6 @@ target_link_libraries(platform_sdl_test PRIVATE ${CMAKE_DL_LIBS})
 # kernel gives a program started without any arguments.
 add_executable(pelk_driver_argc_probe support/driver_argc_probe.cpp)
 pelk_add_gtest(driver_test SOURCES driver_test.cpp)
-add_dependencies(driver_test pelk pelk_driver_argc_probe)
-target_compile_definitions(driver_test PRIVATE PELK_ARGC_PROBE="$<TARGET_FILE:pelk_driver_argc_probe>")
+add_dependencies(driver_test pelk pelk_driver_argc_probe pelk_out_of_memory)
+target_compile_definitions(driver_test PRIVATE PELK_ARGC_PROBE="$<TARGET_FILE:pelk_driver_argc_probe>"
+  PELK_OUT_OF_MEMORY="$<TARGET_FILE:pelk_out_of_memory>")

@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 const std::string BANNER =
-    "Pelk v1.3 by the Pelk developers (Win32/SDL build)\n"
+    "Pelk v" PELK_VERSION " by the Pelk developers (Win32/SDL build)\n"
     "https://pelk.example.org/\n";
 const std::string QUIT_MESSAGES = "\n" + BANNER;
 constexpr int DEFAULT_TIMEOUT_MS = 10000;
@@ -51,6 +51,7 @@ enum class Expect { exact, video_failure };
 
 struct DriverCase {
     const char* name;
+    const char* program = PELK_BINARY;
     std::vector<std::string> argv; // empty: started with no arguments at all
     Make make = Make::nothing;
     std::string path = {};         // relative to the scratch directory
@@ -278,6 +279,10 @@ std::vector<DriverCase> driver_cases()
          .contents = "abc", .err = QUIT_MESSAGES, .status = 0, .quit = true},
         {.name = "runs_name_with_conversions", .argv = {"pelk", conversions}, .make = Make::file,
          .path = conversions, .contents = "abc", .err = QUIT_MESSAGES, .status = 0, .quit = true},
+        // Page memory that cannot be had while the viewer runs: the window
+        // closes, the message stands alone, without the banner.
+        {.name = "out_of_memory_while_running", .program = PELK_OUT_OF_MEMORY, .argv = {"pelk", "pages.bin"},
+         .make = Make::file, .path = "pages.bin", .contents = many_pages, .err = "Out of memory\n"},
         {.name = "runs_name_with_directories", .argv = {"pelk", "./sub/../sub/pic.bin"}, .make = Make::file,
          .path = "sub/pic.bin", .contents = "abc", .err = QUIT_MESSAGES, .status = 0, .quit = true},
     };
@@ -375,7 +380,7 @@ TEST_P(driver, Run)
 {
     const DriverCase& test = GetParam();
     ASSERT_NO_FATAL_FAILURE(make(test));
-    Launch launch{PELK_BINARY, test.argv, environment(test), scratch.string()};
+    Launch launch{test.program, test.argv, environment(test), scratch.string()};
     // Root reads every file: the unreadable file must be tried without the
     // capabilities that let it. Running as another user would not do: that
     // user may not reach the program (a clone in root's home, mode 0700).

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Checks of what users get: package_check.sh BUILD_DIR install|man|desktop|deb
+# Checks of what users get:
+# package_check.sh BUILD_DIR install|man|desktop|deb|version|reproducible
 set -euo pipefail
 build=$1
+source=$(cd "$(dirname "$0")/.." && pwd)
+. "$source/scripts/pack.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -47,10 +50,10 @@ desktop)
   ;;
 deb)
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
-  deb=$tmp/pelk_1.3_$(dpkg --print-architecture).deb
+  deb=$tmp/pelk_${PELK_VERSION}_$(dpkg --print-architecture).deb
   [ -f "$deb" ] || { echo "no $deb"; ls "$tmp"; exit 1; }
   dpkg-deb -f "$deb" Package Version Depends
-  [ "$(dpkg-deb -f "$deb" Package)" = pelk ] && [ "$(dpkg-deb -f "$deb" Version)" = 1.3 ]
+  [ "$(dpkg-deb -f "$deb" Package)" = pelk ] && [ "$(dpkg-deb -f "$deb" Version)" = "$PELK_VERSION" ]
   dpkg-deb -f "$deb" Depends | grep -qE '(^|, )libsdl1\.2debian( \(>= 1\.2\.15\))?(,|$)' ||
     { echo "no dependency on libsdl1.2debian"; exit 1; }
   dpkg-deb -c "$deb" >"$tmp/contents.txt"
@@ -60,6 +63,55 @@ deb)
   # Lintian leaves files in the temporary directory; here they go with $tmp.
   TMPDIR=$tmp lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1 || { cat "$tmp/lintian.txt"; exit 1; }
   cat "$tmp/lintian.txt"
+  ;;
+version)
+  # The documents, which name the version in words, name project()'s: FILE:LINE.
+  v=${PELK_VERSION//./\\.}
+  checks=("docs/pelk.1:^\\.TH PELK 1 [^ ]* \"Pelk $v\""
+    "docs/pelk.1:the version, $v\\.$"
+    "docs/pelk.1:^Pelk v$v by the Pelk developers"
+    "docs/changelog:^pelk ($v) "
+    "docs/README-windows.txt:^Pelk $v for Windows$"
+    "README.md:the version, $v\\.$"
+    "README.md:/pelk_${v}_amd64\\.deb$")
+  for check in "${checks[@]}"; do
+    grep -q -- "${check#*:}" "$source/${check%%:*}" ||
+      { echo "${check%%:*} has no line that matches ${check#*:}"; exit 1; }
+  done
+  ;;
+reproducible)
+  # The package from two build trees in different paths, one with a space,
+  # made a few seconds apart: the same bytes, every time in it
+  # SOURCE_DATE_EPOCH's. And zips of one folder made in different orders, at
+  # different times and with different umasks: the same bytes.
+  export SOURCE_DATE_EPOCH=1700000000 TZ=UTC
+  umask 022
+  arch=$(dpkg --print-architecture)
+  for tree in one 'two words'; do
+    cmake -S "$source" -B "$tmp/$tree" -DCMAKE_BUILD_TYPE=Release -DPELK_TESTS=OFF >/dev/null
+    cmake --build "$tmp/$tree" -j2 >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
+    (cd "$tmp/$tree" && cpack -G DEB -B "$tmp/$tree/package" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; exit 1; }
+  done
+  one=$tmp/one/package/pelk_${PELK_VERSION}_$arch.deb
+  cmp "$one" "$tmp/two words/package/pelk_${PELK_VERSION}_$arch.deb"
+  ar tv "$one" >"$tmp/times.txt"
+  dpkg-deb --ctrl-tarfile "$one" | tar -tv --full-time >>"$tmp/times.txt"
+  dpkg-deb --fsys-tarfile "$one" | tar -tv --full-time >>"$tmp/times.txt"
+  if grep -vE 'Nov 14 22:13 2023|2023-11-14 22:13:20' "$tmp/times.txt"; then
+    echo "these entries of the package are not of SOURCE_DATE_EPOCH"
+    exit 1
+  fi
+
+  for how in 'a b c 077' 'c b a 022'; do
+    read -r first second third mask <<<"$how"
+    (umask "$mask" && mkdir -p "$tmp/$mask/pelk/docs" && cd "$tmp/$mask" &&
+      for name in "$first" "$second" "$third"; do echo "$name" >"pelk/$name" && echo "$name" >"pelk/docs/$name.txt"; done &&
+      pelk_zip "$tmp/$mask.zip" pelk)
+    sleep 1
+  done
+  cmp "$tmp/077.zip" "$tmp/022.zip"
+  unzip -Z -T "$tmp/077.zip" | awk '/^[-d]/ {++n} /^[-d]/ && $7 != "20231114.221320" {print; bad = 1}
+    END {if (n != 8) print n " entries"; exit bad || n != 8}'
   ;;
 *)
   echo "unknown check: $2"

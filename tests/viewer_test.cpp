@@ -358,7 +358,7 @@ TEST_F(viewer, RunDrawsEachFrameAndPresentsItOnTheKeyQuery)
     open_file(pseudo_random_bytes(BIG, 5));
     const std::vector<KeyCode> keys = {'T', '4', KEY_DOWN, '.', KEY_RIGHT, KEY_FINE_DOWN};
     memory_push_keys(keys.data(), keys.size());
-    viewer_run();
+    EXPECT_EQ(viewer_run(), 0);
     EXPECT_FALSE(memory_locked());
     EXPECT_EQ(memory_flip_count(), keys.size() + 1);
     EXPECT_EQ(memory_lock_count(), keys.size() + 1);

@@ -20,15 +20,16 @@ int cache_open()
     return page_buffer ? 0 : pages_out_of_memory();
 }
 
-void cache_ensure_page(uint32_t page)
+int cache_ensure_page(uint32_t page)
 {
     if (page >= page_count || page_resident(page))
-        return;
+        return 0;
     uint8_t* destination = page_buffer + uint64_t(page) * PAGE_SIZE;
     // The system could not give the page memory after all.
     if (memory_commit(destination, PAGE_SIZE))
-        page_memory_lost();
+        return page_memory_lost();
     page_read(page, destination);
+    return 0;
 }
 
 uint8_t* cache_page_memory(uint32_t page) { return page_buffer + uint64_t(page) * PAGE_SIZE; }

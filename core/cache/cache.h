@@ -17,13 +17,19 @@ extern uint32_t file_size;
 extern uint32_t page_count;
 extern uint8_t* page_buffer; // the desktop's buffer; null in the page store
 extern uint8_t* page_bitmap;
+// Set once a page's memory could not be had, after "Out of memory" went to
+// standard error: a fetch that needs that page returns null, so the frame
+// still finishes, and whoever runs the viewer ends it with status 1.
+extern bool cache_failed;
 
 int cache_open();
-void cache_ensure_page(uint32_t page);
-// Address of the range once its pages are resident, or null for an offset at
-// or past the end, a length of 0, or a range that passes 2^32. A range of up to
-// PAGE_SIZE bytes is contiguous in both caches, any range in the desktop's.
-// The address stays valid until cache_close.
+// Makes the page resident if it exists; 1 when its memory could not be had.
+int cache_ensure_page(uint32_t page);
+// Address of [offset, offset + length) once every page holding a byte of it
+// is resident, or null for an offset at or past the end, a length of 0 or of
+// more than PAGE_SIZE, or a page whose memory could not be had. A range lies
+// in at most two pages and is contiguous in both caches. The address stays
+// valid until cache_close.
 const uint8_t* cache_fetch(uint32_t offset, uint32_t length);
 // Where the page's PAGE_SIZE bytes are, for cache_fetch and for tests: in the
 // desktop's buffer wherever the page goes, in the page store null until read.

@@ -24,19 +24,20 @@ int cache_open()
     return slots ? 0 : pages_out_of_memory();
 }
 
-void cache_ensure_page(uint32_t page)
+int cache_ensure_page(uint32_t page)
 {
     if (page >= page_count || page_resident(page))
-        return;
+        return 0;
     uint8_t* slot = static_cast<uint8_t*>(std::malloc(2 * size_t(PAGE_SIZE)));
     if (!slot)
-        page_memory_lost();
+        return page_memory_lost();
     page_read(page, slot);
     slots[page] = slot;
     if (page + 1 < page_count && slots[page + 1])
         std::memcpy(slot + PAGE_SIZE, slots[page + 1], PAGE_SIZE);
     if (page > 0 && slots[page - 1])
         std::memcpy(slots[page - 1] + PAGE_SIZE, slot, PAGE_SIZE);
+    return 0;
 }
 
 uint8_t* cache_page_memory(uint32_t page) { return slots[page]; }

@@ -11,6 +11,7 @@ uint32_t file_size;
 uint32_t page_count;
 uint8_t* page_buffer;
 uint8_t* page_bitmap;
+bool cache_failed;
 
 int pages_open()
 {
@@ -22,6 +23,7 @@ int pages_open()
         end = 0;
     file_size = end > off_t(FILE_SIZE_LIMIT) ? FILE_SIZE_LIMIT : uint32_t(end);
     page_count = ((file_size + (PAGE_SIZE - 1)) >> 16) + 1;
+    cache_failed = false;
 
     page_bitmap = static_cast<uint8_t*>(std::calloc((page_count + 7) >> 3, 1));
     return page_bitmap ? 0 : pages_out_of_memory();
@@ -50,18 +52,16 @@ void page_read(uint32_t page, uint8_t* destination)
 
 const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
 {
-    if (offset >= file_size || length == 0)
+    // length - 1 wraps for 0, so one test refuses both 0 and more than a
+    // page. A range of at most a page that begins inside the file ends in the
+    // spare page at the latest: inside the buffer and below 2^32.
+    if (offset >= file_size || length - 1 >= PAGE_SIZE)
         return nullptr;
-    if (length > file_size)
-        length = file_size;
-    const uint32_t end = offset + length;
-    if (end <= offset)
-        return nullptr;
-    const uint32_t last = uint32_t((uint64_t(end) + (PAGE_SIZE - 1)) >> 16);
+    const uint32_t last = (offset + length - 1) >> 16;
     // The test of the bitmap here spares every frame a call per page read before.
-    for (uint32_t page = offset >> 16; page < last; ++page)
-        if (!page_resident(page))
-            cache_ensure_page(page);
+    for (uint32_t page = offset >> 16; page <= last; ++page)
+        if (!page_resident(page) && cache_ensure_page(page))
+            return nullptr;
     return cache_page_memory(offset >> 16) + (offset & (PAGE_SIZE - 1));
 }
 
@@ -80,8 +80,10 @@ int pages_out_of_memory()
     return 1;
 }
 
-void page_memory_lost()
+int page_memory_lost()
 {
-    std::fputs("Out of memory\n", stderr);
-    std::exit(1);
+    if (!cache_failed)
+        std::fputs("Out of memory\n", stderr);
+    cache_failed = true;
+    return 1;
 }

@@ -16,6 +16,6 @@ void page_read(uint32_t page, uint8_t* destination);
 void pages_close();
 // Closes everything pages_open opened, says "Out of memory" and returns 1.
 int pages_out_of_memory();
-// Memory for a page that must be shown could not be had; there is no sound
-// picture without it.
-[[noreturn]] void page_memory_lost();
+// Memory for a page could not be had: says "Out of memory" the first time,
+// sets cache_failed and returns 1.
+int page_memory_lost();

@@ -2,14 +2,31 @@
 
 #include <sys/mman.h>
 
+namespace {
+
+// Mapped without access behind the range, so that a read past the range's
+// end faults, in the fuzz targets and everywhere, instead of reading whatever
+// mapping follows. It covers the reach of one fetch past the buffer, a page
+// of the cache, on any system page size up to that.
+constexpr uint64_t GUARD_BYTES = 65536;
+
+} // namespace
+
 // A private anonymous mapping reads as zero and takes memory page by page as
 // it is written. MAP_NORESERVE keeps the kernel from charging the whole range
 // up front, which overcommit's heuristic would refuse once it passes RAM plus
 // swap.
 uint8_t* memory_reserve(uint64_t bytes)
 {
-    void* start = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return start == MAP_FAILED ? nullptr : static_cast<uint8_t*>(start);
+    void* start = mmap(nullptr, size_t(bytes + GUARD_BYTES), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+    if (start == MAP_FAILED)
+        return nullptr;
+    if (mprotect(start, size_t(bytes), PROT_READ | PROT_WRITE) != 0) {
+        munmap(start, size_t(bytes + GUARD_BYTES));
+        return nullptr;
+    }
+    return static_cast<uint8_t*>(start);
 }
 
 int memory_commit(uint8_t*, size_t) { return 0; }
@@ -17,5 +34,5 @@ int memory_commit(uint8_t*, size_t) { return 0; }
 void memory_release(uint8_t* start, uint64_t bytes)
 {
     if (start)
-        munmap(start, size_t(bytes));
+        munmap(start, size_t(bytes + GUARD_BYTES));
 }

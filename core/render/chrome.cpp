@@ -13,6 +13,10 @@ constexpr char hex_digits[] = "0123456789ABCDEF";
 constexpr int32_t STATUS_Y = 192;
 constexpr uint32_t SIX_DIGIT_LIMIT = 0x1000000;
 
+// The logo twice, the version and a space fill the corner left of the ruler.
+constexpr char TITLE[] = "\x01\x01" PELK_VERSION " ";
+static_assert(8 * (sizeof TITLE - 1) == VIEW_X, "the version must fill the title corner: three characters");
+
 uint8_t band_colour(uint32_t band) { return band % 2 == 0 ? BAND_EVEN : BAND_ODD; }
 
 // Six digits from x 0, the most significant first; leading zeros dimmed, the
@@ -40,7 +44,7 @@ void draw_seven_digits(int32_t y, uint32_t offset, uint8_t fg, uint8_t bg)
 
 } // namespace
 
-void draw_title_corner() { draw_text(0, 0, "\x01\x01" "1.3 ", BAND_EVEN); }
+void draw_title_corner() { draw_text(0, 0, TITLE, BAND_EVEN); }
 
 void draw_ruler()
 {

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t MAX_ROW_BYTES = 65536;
+// A view fetches each row with one cache_fetch, which takes at most a page.
+static_assert(MAX_ROW_BYTES <= PAGE_SIZE, "the widest row must fit in one fetch of the page cache");
 constexpr uint32_t COARSE_WIDTH_STEP = 8;
 
 uint32_t& current_width()
@@ -231,15 +233,17 @@ void viewer_apply_key(ViewerState* state, KeyCode key)
         }
 }
 
-void viewer_run()
+int viewer_run()
 {
     ViewerState state;
     viewer_start(&state);
     for (;;) {
         viewer_draw_frame(&state);
+        if (cache_failed)
+            return 1;
         const KeyCode key = input_get_key();
         if (key == KEY_QUIT)
-            return;
+            return 0;
         viewer_apply_key(&state, key);
     }
 }

@@ -27,5 +27,6 @@ void viewer_start(ViewerState* state);
 void viewer_draw_frame(ViewerState* state);
 // Applies one key's command; keys without a command change nothing.
 void viewer_apply_key(ViewerState* state, KeyCode key);
-// Returns when input_get_key yields KEY_QUIT.
-void viewer_run();
+// 0 when input_get_key yields KEY_QUIT; 1 after a frame that found the page
+// cache failed (cache_failed), which has said why.
+int viewer_run();

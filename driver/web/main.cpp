@@ -78,8 +78,9 @@ FILE* open_file_stream()
 
 // The desktop's loop, but a turn takes every key that came since the last
 // frame, so that none waits for later frames, and draws only after keys: the
-// same pictures, without redrawing an unchanged screen every frame.
-void run_viewer()
+// same pictures, without redrawing an unchanged screen every frame. 0, or 1
+// as the desktop's when the cache failed.
+int run_viewer()
 {
     // Keys pressed while no file was shown were not meant for this one.
     while (input_get_key() != KEY_NONE) {
@@ -90,15 +91,17 @@ void run_viewer()
         const bool presented = stale;
         if (presented)
             viewer_draw_frame(&viewer);
+        if (cache_failed)
+            return 1;
         stale = false;
         for (KeyCode key = input_get_key(); key != KEY_NONE; key = input_get_key()) {
             if (key == KEY_QUIT)
-                return;
+                return 0;
             viewer_apply_key(&viewer, key);
             stale = true;
         }
         if (another_file_waits())
-            return;
+            return 0;
         wait_for_frame(presented, !presented && !stale);
     }
 }
@@ -122,10 +125,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pelk_view(const char* name)
     }
     formats_restart();
     draw_fixed_chrome(name);
-    run_viewer();
+    const int status = run_viewer();
 
     video_present();
     cache_close();
+    if (status)
+        return 1;
     std::fputs("\n", stderr);
     print_banner();
     return 0;

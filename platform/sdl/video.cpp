@@ -13,10 +13,13 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-// Emscripten's SDL declares these but leaves them out; its environment is
-// the C library's. Its one video driver, the page's canvas, starts whichever
-// driver is named.
+// Emscripten's SDL declares these but leaves them out (newer ones make
+// SDL_getenv the C library's getenv by a macro); its environment is the C
+// library's. Its one video driver, the page's canvas, starts whichever driver
+// is named.
+#ifndef SDL_getenv
 extern "C" char* SDL_getenv(const char* name) { return std::getenv(name); }
+#endif
 extern "C" int SDL_putenv(const char* setting) { return putenv(const_cast<char*>(setting)); }
 
 // Emscripten's SDL copies the canvas back into the surface on every lock,

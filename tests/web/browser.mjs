@@ -9,21 +9,47 @@ import puppeteer from "puppeteer-core";
 
 const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
 
-// Serves the files of root on 127.0.0.1 at a free port; resolves to the server.
+// Serves the files of root on 127.0.0.1 at a free port; resolves to the
+// server, whose failed lists each path it could not serve. Under /late/ the
+// same page comes with its pelk.wasm 1.5 s late, as over a slow link.
 export function serve(root) {
+  const failed = [];
   const server = http.createServer((request, response) => {
-    const name = path.join(root, path.normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)));
+    const asked = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const late = asked.startsWith("/late/");
+    const name = path.join(root, path.normalize(late ? asked.slice("/late".length) : asked));
     const file = name.endsWith("/") ? name + "index.html" : name;
     fs.readFile(file, (error, data) => {
       if (error) {
+        failed.push(asked);
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, {"Content-Type": content_types[path.extname(file)] || "application/octet-stream"});
-      response.end(data);
+      setTimeout(() => {
+        response.writeHead(200, {"Content-Type": content_types[path.extname(file)] || "application/octet-stream"});
+        response.end(data);
+      }, late && file.endsWith(".wasm") ? 1500 : 0);
     });
   });
+  server.failed = failed;
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// What goes wrong on the page from now on: errors on the console or thrown,
+// and requests that fail.
+export function watch(page) {
+  const problems = [];
+  page.on("console", message => {
+    if (message.type() === "error")
+      problems.push("console: " + message.text());
+  });
+  page.on("pageerror", error => problems.push("thrown: " + error.message));
+  page.on("requestfailed", request => problems.push(`failed: ${request.url()} ${request.failure()?.errorText}`));
+  page.on("response", response => {
+    if (response.status() >= 400)
+      problems.push(`status ${response.status()}: ${response.url()}`);
+  });
+  return problems;
 }
 
 export async function launch() {
@@ -45,9 +71,11 @@ export async function close(browser) {
   fs.rmSync(browser.profile, {recursive: true, force: true, maxRetries: 5});
 }
 
-// A fresh tab on the page, once the module is ready for a file.
+// A fresh tab on the page, once the module is ready for a file; its
+// problems are watched.
 export async function open_page(browser, url) {
   const page = await browser.newPage();
+  page.problems = watch(page);
   await page.goto(url);
   await page.evaluate(() => Module.pelkReady);
   return page;

@@ -1,17 +1,24 @@
 // The browser tests: the page in headless Chromium shows exactly what
 // pelk_snapshot renders for the same file and keys, whether the file is chosen
 // or dropped, a second one without reload, a 5 GiB file reading only the
-// pages shown, and messages for a file that cannot be read.
+// pages shown, and messages for a file that cannot be read; after Escape it
+// says that no file is open, where the canvas was. Files handed to a page
+// still loading are shown one viewer at a time, and a page opened from disk
+// says it must be served. The served page logs no error and no request fails.
 // Usage: node test.mjs BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
 // WORK_DIR holds the files of tests/window/fixtures.sh and huge.bin (5 GiB).
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
+import {pathToFileURL} from "node:url";
 import {Keyboard, choose, close, drop, expect_canvas, launch, open_page, png_rgb, serve, snapshot_keys,
-        wait_ended, wait_shown, wait_until} from "./browser.mjs";
+        wait_ended, wait_shown, wait_until, watch} from "./browser.mjs";
 
 const [web_dir, snapshot, sequences, work] = process.argv.slice(2);
-const banner = "Pelk v1.3 by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/";
+// Pelk's version, from project() in CMakeLists.txt: scripts/test-web runs this
+// from the top of the checkout.
+const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
+const banner = `Pelk v${version} by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/`;
 let passed = 0, failed = 0, pictures = 0;
 
 function check(ok, label, detail = "") {
@@ -45,12 +52,49 @@ async function escape(page, keyboard) {
   await wait_ended(page);
 }
 
+// Whether the page's word that no file is open covers the whole canvas, what
+// it says, and where the canvas is.
+function idle_screen(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById("canvas").getBoundingClientRect();
+    const idle = document.getElementById("idle");
+    const points = [[canvas.left + 1, canvas.top + 1], [canvas.right - 1, canvas.bottom - 1],
+                    [(canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2]];
+    return {covered: points.every(([x, y]) => idle.contains(document.elementFromPoint(x, y))) &&
+                     getComputedStyle(idle).backgroundColor === "rgb(0, 0, 0)",
+            text: idle.innerText, place: `${canvas.left},${canvas.top}`};
+  });
+}
+
+async function expect_idle(page, place, label) {
+  const idle = await idle_screen(page);
+  check(idle.covered && idle.text.includes("No file is open.") && idle.place === place,
+        label + " says no file is open, over the canvas where it was", JSON.stringify(idle));
+}
+
+const folder = path.join(work, "a folder");
+fs.mkdirSync(folder, {recursive: true});
 const server = await serve(web_dir);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launch();
 try {
   const page = await open_page(browser, url);
   const keyboard = new Keyboard(await page.createCDPSession());
+
+  // The file chooser and the words after it read as one line.
+  const line = await page.evaluate(() => {
+    const button = document.getElementById("choose");
+    const words = document.createRange();
+    words.selectNodeContents(button.nextSibling);
+    const [first] = words.getClientRects();
+    const box = button.getBoundingClientRect();
+    return {gap: first.left - box.right, drop: Math.abs((first.top + first.bottom) - (box.top + box.bottom)) / 2,
+            words: button.nextSibling.textContent.trim()};
+  });
+  check(line.gap >= 0 && line.gap < 12 && line.drop < 4 && line.words.startsWith("or drop one anywhere on the page."),
+        "the file chooser and the words after it read as one line", JSON.stringify(line));
+  const place = (await idle_screen(page)).place;
+  await expect_idle(page, place, "the page before any file");
 
   // The desktop window tests' sequences, one after another in the same tab:
   // each file is chosen anew once Escape has ended the last one.
@@ -60,11 +104,13 @@ try {
     const label = `sequence ${n + 1} (${line})`;
     await choose(page, path.join(work, file));
     await wait_shown(page, file);
+    check(!(await idle_screen(page)).covered, label + " shows the canvas");
     await press_all(keyboard, words);
     await expect_picture(page, file, snapshot_keys(words), label);
     await escape(page, keyboard);
     const messages = await page.$eval("#messages", element => element.textContent);
     check(messages === "\n" + banner + "\n", label + " ends with the banner on the page", JSON.stringify(messages));
+    await expect_idle(page, place, label + " after Escape");
   }
 
   // Dropped anywhere on the page.
@@ -107,14 +153,88 @@ try {
   await escape(page, keyboard);
 
   // A directory cannot be read as a file: the page says so and shows nothing.
-  const folder = path.join(work, "a folder");
-  fs.mkdirSync(folder, {recursive: true});
   await choose(page, folder);
   await wait_until(page, () => document.getElementById("messages").textContent !== "");
   const message = await page.$eval("#messages", element => element.textContent);
   check(/^a folder: .+\n$/.test(message), "a file that cannot be read says why", JSON.stringify(message));
   check(await page.evaluate(() => !Module.pelkRunning && document.title === "Pelk"),
         "a file that cannot be read is not shown");
+  await expect_idle(page, place, "a file that cannot be read");
+  check(page.problems.length === 0, "the page logs no error and no request of it fails", page.problems.join("; "));
+  await page.close();
+
+  // Files handed to a page whose pelk.wasm is still on its way: in every
+  // order one viewer runs at a time and the last file handed is shown (none
+  // where it cannot be read), and after Escape no viewer is left running.
+  // Each step: [how, file], how "choose", "drop" or "shown" (wait for it).
+  const late_cases = [
+    {label: "two files chosen", steps: [["choose", "small.bin"], ["choose", "noise.bin"]], shown: "noise.bin"},
+    {label: "a file dropped, then one chosen", steps: [["drop", "noise.bin"], ["choose", "small.bin"]], shown: "small.bin"},
+    {label: "a file chosen, then another once it shows",
+     steps: [["choose", "small.bin"], ["shown", "small.bin"], ["choose", "noise.bin"]], shown: "noise.bin"},
+    {label: "a file that cannot be read, then one that can",
+     steps: [["choose", "a folder"], ["choose", "small.bin"]], shown: "small.bin"},
+    {label: "a file that can be read, then one that cannot",
+     steps: [["choose", "small.bin"], ["choose", "a folder"]], shown: null},
+  ];
+  for (const {label, steps, shown} of late_cases) {
+    const late = await browser.newPage();
+    try {
+      const problems = watch(late);
+      await late.goto(url + "late/");
+      // The page has run pelk.js by its load event; count the viewers it starts.
+      await late.evaluate(() => {
+        const ccall = Module.ccall;
+        window.viewers = {running: 0, most: 0, ready: false};
+        Module.pelkReady.then(() => { window.viewers.ready = true; });
+        Module.ccall = (...args) => {
+          window.viewers.most = Math.max(window.viewers.most, ++window.viewers.running);
+          const result = ccall(...args);
+          result.then(() => --window.viewers.running, () => --window.viewers.running);
+          return result;
+        };
+      });
+      const late_keyboard = new Keyboard(await late.createCDPSession());
+      for (const [n, [how, file]] of steps.entries()) {
+        if (how === "shown")
+          await wait_shown(late, file);
+        else
+          await (how === "drop" ? drop : choose)(late, path.join(work, file));
+        if (n === 0)
+          check(!(await late.evaluate(() => window.viewers.ready)), `${label} while the page loads: the first in time`);
+      }
+      if (shown) {
+        await wait_shown(late, shown);
+        await expect_picture(late, shown, [], `${label} while the page loads: the last one shows`);
+        await escape(late, late_keyboard);
+      } else {
+        await wait_until(late, () => !Module.pelkRunning && document.getElementById("messages").textContent !== "");
+        const said = await late.$eval("#messages", element => element.textContent);
+        check(said.startsWith("a folder: "), `${label} while the page loads: says why`, JSON.stringify(said));
+      }
+      const viewers = await late.evaluate(() => window.viewers);
+      check(viewers.most === (shown ? 1 : 0) && viewers.running === 0,
+            `${label} while the page loads: one viewer at a time, none left`, JSON.stringify(viewers));
+      check(problems.length === 0, `${label} while the page loads: no error, no failed request`, problems.join("; "));
+    } catch (error) {
+      check(false, `${label} while the page loads`, error.message);
+    } finally {
+      await late.close();
+    }
+  }
+  check(server.failed.length === 0, "the server had every file the pages asked for", server.failed.join(" "));
+
+  // Opened from disk, the page cannot load pelk.wasm: once a file is chosen
+  // it says, over the canvas, that it must be served, and how.
+  const from_disk = await browser.newPage();
+  await from_disk.goto(pathToFileURL(path.join(web_dir, "index.html")).href);
+  await choose(from_disk, path.join(work, "small.bin"));
+  await wait_until(from_disk, () => document.getElementById("messages").textContent !== "");
+  const said = await idle_screen(from_disk);
+  check(said.covered && /must be served/.test(said.text) && said.text.includes("scripts/web") &&
+        !said.text.includes("Open one above"),
+        "a page opened from disk says it must be served, and how", JSON.stringify(said));
+  check(await from_disk.evaluate(() => document.title === "Pelk"), "a page opened from disk shows no file");
 } catch (error) {
   ++failed;
   console.log("FAIL " + (error.stack || error));

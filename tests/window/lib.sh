@@ -9,7 +9,8 @@ kept=$PWD/$(basename "$0" .sh)${3:+_$3}.failed
 xvfb_pid=
 pelk_pid=
 window=
-banner=$'\nPelk v1.3 by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/\n'
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/pack.sh"
+banner=$'\nPelk v'"$PELK_VERSION"$' by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/\n'
 
 finish() {
   local status=$?
