@@ -1,12 +1,12 @@
 # shellcheck shell=bash
 # Sourced by the window tests: a private Xvfb, Pelk in it, and its normal end.
-# Expects PELK. When the test fails, its work directory $tmp moves to
-# NAME.failed in the directory the test started in (the build tree), so that
-# nothing stays behind in the temporary directory; a skipped test (status 77)
-# keeps nothing.
+# Expects PELK, and how where the script has cases. When the test fails, its
+# work directory $tmp moves to NAME_HOW.failed in the directory the test
+# started in (the build tree), so that nothing stays behind in the temporary
+# directory; a skipped test (status 77) keeps nothing.
 
 tmp=$(mktemp -d)
-kept=$PWD/$(basename "$0" .sh)${3:+_$3}.failed
+kept=$PWD/$(basename "$0" .sh)${how:+_$how}.failed
 xvfb_pid=
 pelk_pid=
 window=
