@@ -30,6 +30,7 @@ pelk_install_missing() {
 
 # Whether apt has read package lists: a machine whose lists were never
 # fetched (a container image, a fresh root) has none.
+# shellcheck disable=SC2016 # apt's format, not the shell's
 pelk_lists_read() { [ -n "$(apt-get indextargets --format '$(FILENAME)' 'Created-By: Packages' 2>/dev/null)" ]; }
 
 # Whether the distribution offers PACKAGE; reads the package lists first on a

@@ -32,6 +32,7 @@ other_apt=()
 # The machine's apt set-up stays as it is.
 other_classic_lists() {
   local apt=$other_dir/apt mirror
+  # shellcheck disable=SC2016 # apt's format, not the shell's
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Origin: Debian' 'Label: Debian' 'Created-By: Packages' | head -n 1)
   [ -n "$mirror" ] || { echo "no Debian mirror in the machine's apt sources"; return 1; }
   rm -rf "$apt"
