@@ -95,9 +95,10 @@ pelk_build_missing() {
   fi
 }
 
-# Makes sure the viewer can be built: with nothing missing no package manager
-# is asked; else apt-get installs it, and without apt-get a message says what
-# is missing and how to get it.
+# Makes sure the viewer can be built: with nothing missing nothing is
+# installed (and without apt no package manager is asked at all); else
+# apt-get installs it, and without apt-get a message says what is missing and
+# how to get it.
 pelk_build_ready() {
   local missing
   missing=$(pelk_build_missing)
