@@ -49,7 +49,7 @@ run_without_apt_names_what_is_missing)
   # standard error must hold. Each ends with status 1 before any build.
   cases=(
     "cmake||run|missing: CMake. There is no apt-get here"
-    "|PKG_CONFIG_LIBDIR=$tmp|run|missing: SDL 1.2's development files. There is no apt-get here"
+    "|PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=$tmp|run|missing: SDL 1.2's development files. There is no apt-get here"
     "c++ g++ cmake make||run|missing: a C++20 compiler (g++ or clang++), CMake, make. "
     "||test|scripts/test installs what it needs with apt-get, as on Debian, and there is no apt-get here."
   )
