@@ -108,7 +108,7 @@ pelk_build_ready() {
     return
   fi
   echo "scripts/$(basename "$0"): missing: $(paste -sd, <<<"$missing" | sed 's/,/, /g')." \
-    "There is no apt-get here to install them: install them with the system's package manager" \
+    "There is no apt-get here: install what is missing with the system's package manager" \
     "(SDL 1.2 comes as sdl12-compat: sdl12-compat-devel on Fedora, sdl12-compat on Arch) and run it again." >&2
   return 1
 }
