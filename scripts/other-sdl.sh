@@ -44,8 +44,9 @@ other_classic_lists() {
   apt-get "${other_apt[@]}" update -qq
 }
 
-# Whether apt's libsdl1.2-dev is the one other_kind names: sdl12-compat's
-# packages come from source package sdl12-compat, classic's from libsdl1.2.
+# Whether the development package on offer is of the kind other_kind names:
+# sdl12-compat's packages come from source package sdl12-compat, classic's
+# from libsdl1.2, whatever their names.
 other_offered() {
   local source=sdl12-compat
   [ "$other_kind" = sdl12-compat ] || source=libsdl1.2
