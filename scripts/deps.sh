@@ -1,6 +1,8 @@
 # shellcheck shell=bash disable=SC2034
 # Installs the Debian packages that are missing; sourced by the other scripts.
 # Usage: pelk_install_missing PACKAGE...
+# Without apt-get (another distribution) they say so and stop; scripts/run
+# builds there from what the tools already find (pelk_build_ready).
 pelk_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 pelk_apt() {
@@ -16,31 +18,99 @@ pelk_install_missing() {
     pelk_installed "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if ! command -v apt-get >/dev/null; then
+    echo "scripts/$(basename "$0") installs what it needs with apt-get, as on Debian, and there is no apt-get here." \
+      "On other systems scripts/run builds Pelk and opens a file." >&2
+    return 1
+  fi
   echo "Installing: ${missing[*]}"
   pelk_apt update -qq
   pelk_apt install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Whether apt has read package lists: a machine whose lists were never
+# fetched (a container image, a fresh root) has none.
+# shellcheck disable=SC2016 # apt's format, not the shell's
+pelk_lists_read() { [ -n "$(apt-get indextargets --format '$(FILENAME)' 'Created-By: Packages' 2>/dev/null)" ]; }
+
 # Whether the distribution offers PACKAGE; reads the package lists first on a
-# machine that has none yet.
+# machine that has none yet. Without apt nothing is offered.
 pelk_offered() {
-  pelk_candidate libc6 || pelk_apt update -qq >&2
+  command -v apt-get >/dev/null || return 1
+  pelk_lists_read || pelk_apt update -qq >&2
   pelk_candidate "$1"
 }
 pelk_candidate() { apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" && $2 != "(none)" {found = 1} END {exit !found}'; }
 
-# SDL 1.2 to build against. One that is installed, of either kind, stays:
-# the two replace each other. Where there is none, classic SDL 1.2 if the
-# distribution has it, for it costs far less CPU and memory than sdl12-compat
-# on SDL 2 (see the README's Performance); else sdl12-compat.
+# The source package of PACKAGE where it is installed, else nothing.
+pelk_installed_source() {
+  dpkg-query -W -f='${Status} ${source:Package}\n' "$1" 2>/dev/null | awk '/install ok installed/ {print $NF}'
+}
+
+# Whether the libsdl1.2-dev on offer is classic SDL 1.2 (source package
+# libsdl1.2): where sdl12-compat has replaced it, that name is sdl12-compat's.
+pelk_classic_offered() {
+  pelk_offered libsdl1.2-dev &&
+    apt-cache show --no-all-versions libsdl1.2-dev 2>/dev/null | awk '$1 == "Source:" && $2 == "libsdl1.2" {found = 1} END {exit !found}'
+}
+
+# The kind of SDL 1.2 to build against: classic or sdl12-compat. One that is
+# installed, of either kind, stays: the two replace each other, and their
+# source packages tell them apart under either's package names. Where there
+# is none, classic SDL 1.2 if the distribution has it, for it costs less CPU
+# and memory than sdl12-compat on SDL 2 (see the README's Performance); else
+# sdl12-compat.
+pelk_sdl_kind() {
+  local package
+  for package in libsdl1.2-dev libsdl1.2-compat-dev libsdl1.2debian libsdl1.2-compat-shim; do
+    case $(pelk_installed_source "$package") in
+      libsdl1.2) echo classic; return ;;
+      sdl12-compat) echo sdl12-compat; return ;;
+    esac
+  done
+  if pelk_classic_offered; then echo classic; else echo sdl12-compat; fi
+}
+
+# Its development package: sdl12-compat's is libsdl1.2-compat-dev, or
+# libsdl1.2-dev where that is sdl12-compat's and installed.
 pelk_sdl_package() {
-  if pelk_installed libsdl1.2-compat-dev || pelk_installed libsdl1.2-compat-shim; then
-    echo libsdl1.2-compat-dev
-  elif pelk_installed libsdl1.2-dev || pelk_installed libsdl1.2debian || pelk_offered libsdl1.2-dev; then
+  if [ "$(pelk_sdl_kind)" = classic ] || [ "$(pelk_installed_source libsdl1.2-dev)" = sdl12-compat ]; then
     echo libsdl1.2-dev
   else
     echo libsdl1.2-compat-dev
   fi
+}
+
+# What the viewer's build needs that the tools do not find, one a line:
+# asked of the tools themselves, so that any system can answer.
+pelk_build_missing() {
+  command -v "${CXX:-c++}" >/dev/null || echo "a C++20 compiler (g++ or clang++)"
+  command -v cmake >/dev/null || echo "CMake"
+  command -v make >/dev/null || echo "make"
+  if ! command -v pkg-config >/dev/null; then
+    echo "pkg-config"
+    command -v sdl-config >/dev/null || echo "SDL 1.2's development files"
+  elif ! pkg-config --exists sdl; then
+    echo "SDL 1.2's development files"
+  fi
+}
+
+# Makes sure the viewer can be built: with nothing missing nothing is
+# installed (and without apt no package manager is asked at all); else
+# apt-get installs it, and without apt-get a message says what is missing and
+# how to get it.
+pelk_build_ready() {
+  local missing
+  missing=$(pelk_build_missing)
+  [ -n "$missing" ] || return 0
+  if command -v apt-get >/dev/null; then
+    pelk_install_missing "${PELK_BUILD_PACKAGES[@]}"
+    return
+  fi
+  echo "scripts/$(basename "$0"): missing: $(paste -sd, <<<"$missing" | sed 's/,/, /g')." \
+    "There is no apt-get here: install what is missing with the system's package manager" \
+    "(SDL 1.2 comes as sdl12-compat: sdl12-compat-devel on Fedora, sdl12-compat on Arch) and run it again." >&2
+  return 1
 }
 
 # What the viewer's build needs; nothing more, so that a user's build has no

@@ -4,10 +4,12 @@
 # run time into build-other-sdl/KIND/root, not installed; sourced by
 # scripts/test-other-sdl and scripts/bench-sdl after scripts/deps.sh, from the
 # top of the checkout. Sets other_kind, other_dir and other_libdir.
+# Classic SDL 1.2 comes from the machine's own release where it has it, else
+# from Debian 12's, the last one with it (see other_classic_lists).
 
 # The other SDL 1.2: its name, the packages to unpack, and the library
 # package whose run-time dependencies come along where they are missing.
-if [ "$(pelk_sdl_package)" = libsdl1.2-dev ]; then
+if [ "$(pelk_sdl_kind)" = classic ]; then
   other_kind=sdl12-compat
   other_packages=(libsdl1.2-compat-dev libsdl1.2-compat libsdl1.2-compat-shim)
   other_library=libsdl1.2-compat-shim
@@ -19,13 +21,46 @@ fi
 other_dir=$PWD/build-other-sdl/$other_kind
 other_libdir=$other_dir/root/usr/lib/$(gcc -print-multiarch)
 
+# Options that point apt at package lists of other_dir's own; none: the machine's.
+other_apt=()
+
+# Where the machine's release has no classic SDL 1.2 (sdl12-compat has taken
+# over its package names), Debian 12's lists, fetched into other_dir from the
+# Debian mirror of the machine's own apt sources and checked as apt checks its
+# own lists, against the machine's keys. What the machine has installed is kept
+# out of them, so that its own newer packages of the same names do not win.
+# The machine's apt set-up stays as it is.
+other_classic_lists() {
+  local apt=$other_dir/apt mirror
+  # shellcheck disable=SC2016 # apt's format, not the shell's
+  mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Origin: Debian' 'Label: Debian' 'Created-By: Packages' | head -n 1)
+  [ -n "$mirror" ] || { echo "no Debian mirror in the machine's apt sources"; return 1; }
+  rm -rf "$apt"
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+  echo "deb $mirror bookworm main" >"$apt/sources.list"
+  other_apt=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Dir::State::status=/dev/null)
+  echo "Classic SDL 1.2 from Debian 12's packages at $mirror"
+  apt-get "${other_apt[@]}" update -qq
+}
+
+# Whether the development package on offer is of the kind other_kind names:
+# sdl12-compat's packages come from source package sdl12-compat, classic's
+# from libsdl1.2, whatever their names.
+other_offered() {
+  local source=sdl12-compat
+  [ "$other_kind" = sdl12-compat ] || source=libsdl1.2
+  apt-cache "${other_apt[@]}" show --no-all-versions "${other_packages[0]}" 2>/dev/null |
+    awk -v source="$source" '$1 == "Source:" && $2 == source {found = 1} END {exit !found}'
+}
+
 # The library's run-time dependencies that this machine lacks, recursively.
 other_missing_runtime() {
   local queue=("$other_library") seen=" " package dep
   while [ ${#queue[@]} -gt 0 ]; do
     package=${queue[0]}
     queue=("${queue[@]:1}")
-    for dep in $(apt-cache depends --no-recommends --no-suggests "$package" | awk '$1 ~ /Depends:$/ && $2 !~ /^</ {print $2}'); do
+    for dep in $(apt-cache "${other_apt[@]}" depends --no-recommends --no-suggests "$package" | awk '$1 ~ /Depends:$/ && $2 !~ /^</ {print $2}'); do
       [[ $seen == *" $dep "* ]] && continue
       seen+="$dep "
       pelk_installed "$dep" || { echo "$dep"; queue+=("$dep"); }
@@ -37,10 +72,14 @@ other_unpack() {
   [ ! -f "$other_dir/unpacked" ] || return 0
   rm -rf "$other_dir/root" "$other_dir/debs"
   mkdir -p "$other_dir/debs"
-  pelk_offered "${other_packages[0]}" || { echo "the distribution does not offer ${other_packages[0]}"; return 1; }
+  if ! { pelk_offered "${other_packages[0]}" && other_offered; }; then
+    [ "$other_kind" = classic ] || { echo "the distribution does not offer ${other_packages[0]}"; return 1; }
+    other_classic_lists || return 1
+    other_offered || { echo "Debian 12's lists offer no classic ${other_packages[0]}"; return 1; }
+  fi
   local extra deb
   mapfile -t extra < <(other_missing_runtime)
-  (cd "$other_dir/debs" && apt-get download -q "${other_packages[@]}" "${extra[@]}" 2>"$other_dir/download.log") ||
+  (cd "$other_dir/debs" && apt-get "${other_apt[@]}" download -q "${other_packages[@]}" "${extra[@]}" 2>"$other_dir/download.log") ||
     { cat "$other_dir/download.log"; return 1; }
   for deb in "$other_dir"/debs/*.deb; do dpkg -x "$deb" "$other_dir/root"; done
   # Relative to the file, which pkg-config writes out with its spaces escaped.

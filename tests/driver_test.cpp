@@ -62,6 +62,7 @@ struct DriverCase {
     bool quit = false;             // a normal run: ask the viewer to quit
     const char* video_driver = "dummy"; // nullptr: SDL_VIDEODRIVER unset
     bool unset_display = false;         // neither X11 nor Wayland
+    bool runtime_dir = true;            // XDG_RUNTIME_DIR set, as in a login session
     int timeout_ms = DEFAULT_TIMEOUT_MS;
 };
 
@@ -366,8 +367,8 @@ protected:
         }
         if (test.video_driver)
             result.push_back(std::string("SDL_VIDEODRIVER=") + test.video_driver);
-        // A login session has one; without it the Wayland library complains.
-        result.push_back("XDG_RUNTIME_DIR=" + scratch.string());
+        if (test.runtime_dir)
+            result.push_back("XDG_RUNTIME_DIR=" + scratch.string());
         return result;
     }
 
@@ -400,7 +401,19 @@ TEST_P(driver, Run)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, driver, ::testing::ValuesIn(driver_cases()),
-                         [](const ::testing::TestParamInfo<DriverCase>& param) { return param.param.name; });
+// Outside a login session (su, cron, a container) there is no XDG_RUNTIME_DIR,
+// and nothing that a library says about it may reach standard error either.
+std::vector<DriverCase> outside_a_session()
+{
+    std::vector<DriverCase> cases = driver_cases();
+    for (DriverCase& test : cases)
+        test.runtime_dir = false;
+    return cases;
+}
+
+std::string case_name(const ::testing::TestParamInfo<DriverCase>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(cases, driver, ::testing::ValuesIn(driver_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(outside_a_session, driver, ::testing::ValuesIn(outside_a_session()), case_name);
 
 } // namespace

@@ -1,5 +1,6 @@
-# What a user runs first: scripts/run, and a build of the viewer alone.
-foreach(check run_names_files_from_where_it_is_run viewer_needs_only_sdl)
+# What a user runs first: scripts/run, also without apt, and a build of the
+# viewer alone.
+foreach(check run_names_files_from_where_it_is_run run_without_apt_names_what_is_missing viewer_needs_only_sdl)
   add_test(NAME setup.${check}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/setup_check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${check})
 endforeach()

@@ -5,19 +5,66 @@ source=$1 build=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+# A PATH of everything on PATH but the package managers and the commands
+# named, as on a system without apt: without_tools DIR COMMAND...
+without_tools() {
+  local entry tool
+  if [ ! -d "$tmp/all" ]; then
+    mkdir "$tmp/all"
+    IFS=: read -ra entries <<<"$PATH"
+    for entry in "${entries[@]}"; do
+      for tool in "$entry"/*; do
+        [ -x "$tool" ] && [ ! -e "$tmp/all/${tool##*/}" ] && ln -s "$tool" "$tmp/all/${tool##*/}"
+      done
+    done
+  fi
+  rm -rf "$1"
+  cp -a "$tmp/all" "$1"
+  for tool in apt apt-get apt-cache dpkg dpkg-query sudo "${@:2}"; do rm -f "$1/$tool"; done
+}
+
 case $3 in
 run_names_files_from_where_it_is_run)
-  # Names that exist only here, not in the checkout, each with what Pelk must say.
+  # Names that exist only here, not in the checkout, each with what Pelk must
+  # say; with the package managers out of reach, for where the tools find
+  # what the build needs none is asked.
+  without_tools "$tmp/bin"
   cd "$tmp"
   mkdir pictures
   cases=("missing.bin|missing.bin: No such file or directory" "pictures|pictures: Is a directory")
   for case in "${cases[@]}"; do
     name=${case%%|*} expected=${case#*|}
     status=0
-    PELK_BUILD_DIR=$build "$source/scripts/run" "$name" >"$tmp/out" 2>"$tmp/err" || status=$?
+    PATH=$tmp/bin PELK_BUILD_DIR=$build "$source/scripts/run" "$name" >"$tmp/out" 2>"$tmp/err" || status=$?
     last=$(tail -n 1 "$tmp/err")
     if [ "$status" -ne 1 ] || [ "$last" != "$expected" ]; then
       echo "scripts/run $name: status $status, last line: $last"
+      cat "$tmp/out" "$tmp/err"
+      exit 1
+    fi
+  done
+  ;;
+run_without_apt_names_what_is_missing)
+  # What is hidden, what else must be set, the script, and what its one line of
+  # standard error must hold. Each ends with status 1 before any build.
+  cases=(
+    "cmake||run|missing: CMake. There is no apt-get here"
+    "|PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=$tmp|run|missing: SDL 1.2's development files. There is no apt-get here"
+    "c++ g++ cmake make||run|missing: a C++20 compiler (g++ or clang++), CMake, make. "
+    "||test|scripts/test installs what it needs with apt-get, as on Debian, and there is no apt-get here."
+  )
+  for case in "${cases[@]}"; do
+    IFS='|' read -r hidden setting script expected <<<"$case"
+    # Both split at spaces into their words.
+    # shellcheck disable=SC2086
+    without_tools "$tmp/bin" $hidden
+    status=0
+    # shellcheck disable=SC2086
+    env PATH="$tmp/bin" PELK_BUILD_DIR="$tmp/never" $setting timeout 20 "$source/scripts/$script" >"$tmp/out" 2>"$tmp/err" ||
+      status=$?
+    if [ "$status" -ne 1 ] || [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -qF "$expected" "$tmp/err" ||
+      [ -e "$tmp/never" ] || [ -s "$tmp/out" ]; then
+      echo "scripts/$script without apt and without [$hidden] $setting: status $status, expected: $expected"
       cat "$tmp/out" "$tmp/err"
       exit 1
     fi

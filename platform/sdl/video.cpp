@@ -76,21 +76,49 @@ void set_caption(const char* file_name)
 // fall back on drivers that show nothing (SDL 2's offscreen and dummy) or
 // not the pixels (classic SDL's text-mode caca and aalib), so without a
 // display Pelk would run unseen; those only start when SDL_VIDEODRIVER names
-// them. putenv keeps the string, so each lives here for the whole run.
-// SDL_VIDEODRIVER setting, as putenv takes it
-constexpr const char* screen_drivers[] = {
-    "SDL_VIDEODRIVER=x11",     "SDL_VIDEODRIVER=wayland", "SDL_VIDEODRIVER=kmsdrm",
-    "SDL_VIDEODRIVER=fbcon",   "SDL_VIDEODRIVER=directfb", "SDL_VIDEODRIVER=windows",
-    "SDL_VIDEODRIVER=windib",  "SDL_VIDEODRIVER=directx", "SDL_VIDEODRIVER=cocoa",
-    "SDL_VIDEODRIVER=quartz",
+// them. Wayland is tried only in a session that names its compositor: probing
+// for one that is not there makes libwayland print to standard error. putenv
+// keeps the string, so each lives here for the whole run.
+struct ScreenDriver {
+    const char* setting; // SDL_VIDEODRIVER setting, as putenv takes it
+    const char* session; // variable that must be set for it to be tried, or null
 };
+constexpr ScreenDriver screen_drivers[] = {
+    {"SDL_VIDEODRIVER=x11", nullptr},      {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY"},
+    {"SDL_VIDEODRIVER=kmsdrm", nullptr},   {"SDL_VIDEODRIVER=fbcon", nullptr},
+    {"SDL_VIDEODRIVER=directfb", nullptr}, {"SDL_VIDEODRIVER=windows", nullptr},
+    {"SDL_VIDEODRIVER=windib", nullptr},   {"SDL_VIDEODRIVER=directx", nullptr},
+    {"SDL_VIDEODRIVER=cocoa", nullptr},    {"SDL_VIDEODRIVER=quartz", nullptr},
+};
+
+// sdl12-compat hands the software surface to an SDL 2 renderer, OpenGL by
+// default, which brings a driver, its threads and tens of MiB for what is a
+// copy of pixels. These have SDL 2 write them into the window's own
+// framebuffer instead; both are needed, as either alone still starts OpenGL.
+// A setting the user made stands. Other SDL 1.2s ignore them.
+struct SoftwareHint {
+    const char* name;    // SDL 2 hint, as the environment names it
+    const char* setting; // the same with its value, as putenv takes it
+};
+constexpr SoftwareHint software_hints[] = {
+    {"SDL_RENDER_DRIVER", "SDL_RENDER_DRIVER=software"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "SDL_FRAMEBUFFER_ACCELERATION=0"},
+};
+
+bool is_set(const char* variable)
+{
+    const char* value = SDL_getenv(variable);
+    return value && *value;
+}
 
 } // namespace
 
 int platform_init()
 {
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (asked && *asked) {
+    for (const SoftwareHint& hint : software_hints)
+        if (!is_set(hint.name))
+            SDL_putenv(const_cast<char*>(hint.setting));
+    if (is_set("SDL_VIDEODRIVER")) {
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
             return 1;
@@ -99,8 +127,10 @@ int platform_init()
     }
     // The driver that works stays named for the rest of the run; Pelk starts
     // no other program that would inherit it.
-    for (const char* setting : screen_drivers) {
-        SDL_putenv(const_cast<char*>(setting));
+    for (const ScreenDriver& driver : screen_drivers) {
+        if (driver.session && !is_set(driver.session))
+            continue;
+        SDL_putenv(const_cast<char*>(driver.setting));
         if (SDL_Init(SDL_INIT_VIDEO) == 0)
             return 0;
         // After a failed start sdl12-compat takes the next SDL_Init for done

@@ -1,11 +1,12 @@
 # shellcheck shell=bash
 # Sourced by the window tests: a private Xvfb, Pelk in it, and its normal end.
-# Expects PELK. When the test fails, its work directory $tmp moves to
-# NAME.failed in the directory the test started in (the build tree), so that
-# nothing stays behind in the temporary directory.
+# Expects PELK, and how where the script has cases. When the test fails, its
+# work directory $tmp moves to NAME_HOW.failed in the directory the test
+# started in (the build tree), so that nothing stays behind in the temporary
+# directory; a skipped test (status 77) keeps nothing.
 
 tmp=$(mktemp -d)
-kept=$PWD/$(basename "$0" .sh)${3:+_$3}.failed
+kept=$PWD/$(basename "$0" .sh)${how:+_$how}.failed
 xvfb_pid=
 pelk_pid=
 window=
@@ -18,7 +19,7 @@ finish() {
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$kept"
-  if [ "$status" -eq 0 ]; then
+  if [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; then
     rm -rf "$tmp"
   else
     mv "$tmp" "$kept" && echo "kept $kept"
