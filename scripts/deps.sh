@@ -47,11 +47,44 @@ pelk_installed_source() {
   dpkg-query -W -f='${Status} ${source:Package}\n' "$1" 2>/dev/null | awk '/install ok installed/ {print $NF}'
 }
 
+# Whether PACKAGE as apt offers it (with the apt options that follow) is
+# built from source package SOURCE: pelk_offered_from PACKAGE SOURCE [OPTION...]
+pelk_offered_from() {
+  local package=$1 source=$2
+  shift 2
+  apt-cache "$@" show --no-all-versions "$package" 2>/dev/null |
+    awk -v source="$source" '$1 == "Source:" && $2 == source {found = 1} END {exit !found}'
+}
+
 # Whether the libsdl1.2-dev on offer is classic SDL 1.2 (source package
 # libsdl1.2): where sdl12-compat has replaced it, that name is sdl12-compat's.
-pelk_classic_offered() {
-  pelk_offered libsdl1.2-dev &&
-    apt-cache show --no-all-versions libsdl1.2-dev 2>/dev/null | awk '$1 == "Source:" && $2 == "libsdl1.2" {found = 1} END {exit !found}'
+pelk_classic_offered() { pelk_offered libsdl1.2-dev && pelk_offered_from libsdl1.2-dev libsdl1.2; }
+
+# The mirrors and suites of Debian's archive in the machine's apt sources, a
+# "URI SUITE" line each, as apt reads them from its Release files; where it
+# has read no lists yet, it reads them first.
+# shellcheck disable=SC2016 # apt's format, not the shell's
+pelk_debian_sources() {
+  pelk_lists_read || pelk_apt update -qq >&2
+  apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Origin: Debian' 'Label: Debian' | awk '!seen[$0]++'
+}
+
+# apt with package lists of its own, so that the machine's apt set-up stays
+# as it is. pelk_private_apt_init DIR [OPTION...] makes DIR afresh for them
+# (the caller writes DIR/sources.list) and keeps the options, with those
+# given, in pelk_private_options; pelk_private_apt runs apt-get with them. As
+# root apt downloads where its sandbox user may not write (a build tree, a
+# checkout in /root) and says so for each file: that note is left out.
+pelk_private_apt_init() {
+  local dir=$1
+  shift
+  rm -rf "$dir"
+  mkdir -p "$dir/sources.list.d" "$dir/lists/partial" "$dir/cache/archives/partial"
+  pelk_private_options=(-o "Dir::Etc::SourceList=$dir/sources.list" -o "Dir::Etc::SourceParts=$dir/sources.list.d"
+    -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache" "$@")
+}
+pelk_private_apt() {
+  apt-get "${pelk_private_options[@]}" "$@" 2> >(grep -v '^W: Download is performed unsandboxed' >&2)
 }
 
 # The kind of SDL 1.2 to build against: classic or sdl12-compat. One that is

@@ -31,17 +31,14 @@ other_apt=()
 # out of them, so that its own newer packages of the same names do not win.
 # The machine's apt set-up stays as it is.
 other_classic_lists() {
-  local apt=$other_dir/apt mirror
-  # shellcheck disable=SC2016 # apt's format, not the shell's
-  mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Origin: Debian' 'Label: Debian' 'Created-By: Packages' | head -n 1)
+  local mirror
+  mirror=$(pelk_debian_sources | awk '{print $1; exit}')
   [ -n "$mirror" ] || { echo "no Debian mirror in the machine's apt sources"; return 1; }
-  rm -rf "$apt"
-  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
-  echo "deb $mirror bookworm main" >"$apt/sources.list"
-  other_apt=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Dir::State::status=/dev/null)
+  pelk_private_apt_init "$other_dir/apt" -o Dir::State::status=/dev/null
+  echo "deb $mirror bookworm main" >"$other_dir/apt/sources.list"
+  other_apt=("${pelk_private_options[@]}")
   echo "Classic SDL 1.2 from Debian 12's packages at $mirror"
-  apt-get "${other_apt[@]}" update -qq
+  pelk_private_apt update -qq
 }
 
 # Whether the development package on offer is of the kind other_kind names:
@@ -50,8 +47,7 @@ other_classic_lists() {
 other_offered() {
   local source=sdl12-compat
   [ "$other_kind" = sdl12-compat ] || source=libsdl1.2
-  apt-cache "${other_apt[@]}" show --no-all-versions "${other_packages[0]}" 2>/dev/null |
-    awk -v source="$source" '$1 == "Source:" && $2 == source {found = 1} END {exit !found}'
+  pelk_offered_from "${other_packages[0]}" "$source" "${other_apt[@]}"
 }
 
 # The library's run-time dependencies that this machine lacks, recursively.
