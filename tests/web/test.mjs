@@ -4,7 +4,9 @@
 // pages shown, and messages for a file that cannot be read; after Escape it
 // says that no file is open, where the canvas was. Files handed to a page
 // still loading are shown one viewer at a time, and a page opened from disk
-// says it must be served. The served page logs no error and no request fails.
+// says it must be served (in Firefox, which lets it load pelk.wasm, it works).
+// The served page logs no error and no request fails. scripts/test-web runs
+// this once per engine, side by side.
 // Usage: node test.mjs ENGINE BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
 // ENGINE is chromium, firefox or webkit. WORK_DIR holds the files of
 // tests/window/fixtures.sh and huge.bin (5 GiB).
@@ -266,7 +268,9 @@ async function from_disk(browser) {
   await page.close();
 }
 
-// The tests in order, each in every engine unless it names its own.
+// The tests in order, each in every engine unless it names its own, as
+// {run, engines: ["chromium"]} does for what only Chromium can be asked (its
+// puppeteer page is page.raw).
 const tests = [
   {run: one_tab},
   {run: while_loading},
