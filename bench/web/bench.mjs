@@ -5,7 +5,7 @@
 // WORK_DIR holds small.bin (1 KiB), big.bin (1 GiB) and huge.bin (4 GiB).
 import fs from "node:fs";
 import path from "node:path";
-import {Keyboard, choose, close, launch, open_page, serve, wait_ended, wait_shown} from "./browser.mjs";
+import {choose, close, launch, open_page, press, serve, wait_ended, wait_shown, wait_until} from "./browser.mjs";
 
 const [web_dir, work] = process.argv.slice(2);
 const RUNS = 9;
@@ -64,14 +64,14 @@ function pss_mib(pids) {
 }
 
 async function idle_cpu(browser, seconds) {
-  const pids = browser_processes(browser.process().pid);
+  const pids = browser_processes(browser.pid());
   const before = cpu_seconds(pids);
   await sleep(seconds * 1000);
   return (cpu_seconds(pids) - before) / seconds * 100;
 }
 
 // Milliseconds from choosing the file to its first frame shown.
-async function first_frame(page, keyboard, file) {
+async function first_frame(page, file) {
   await page.evaluate(() => {
     window.pelkChosen = 0;
     window.pelkShown = 0;
@@ -80,9 +80,9 @@ async function first_frame(page, keyboard, file) {
     Module.pelkFramePresented = () => { window.pelkShown = window.pelkShown || performance.now(); };
   });
   await choose(page, path.join(work, file));
-  await page.waitForFunction(() => window.pelkShown > 0, {polling: 10});
+  await wait_until(page, () => window.pelkShown > 0);
   const ms = await page.evaluate(() => window.pelkShown - window.pelkChosen);
-  await keyboard.press("escape");
+  await press(page, "escape");
   await wait_ended(page);
   return ms;
 }
@@ -91,12 +91,11 @@ const server = await serve(web_dir);
 const browser = await launch();
 try {
   const page = await open_page(browser, `http://127.0.0.1:${server.address().port}/`);
-  const keyboard = new Keyboard(await page.createCDPSession());
 
   const times = {"small.bin": [], "huge.bin": []};
   for (let run = 0; run < RUNS; ++run)
     for (const file of run % 2 ? ["huge.bin", "small.bin"] : ["small.bin", "huge.bin"])
-      times[file].push(await first_frame(page, keyboard, file));
+      times[file].push(await first_frame(page, file));
   const small = median(times["small.bin"]), huge = median(times["huge.bin"]);
   console.log(`First frame, chosen to shown, median of ${RUNS}: 1 KiB ${small.toFixed(1)} ms, ` +
               `4 GiB ${huge.toFixed(1)} ms (${(huge / small).toFixed(2)}x)`);
@@ -106,17 +105,17 @@ try {
   await wait_shown(page, "small.bin");
   await sleep(1000);
   console.log(`Idle CPU, all Chromium processes, a file shown: ${(await idle_cpu(browser, 10)).toFixed(1)} % of a core`);
-  await keyboard.press("escape");
+  await press(page, "escape");
   await wait_ended(page);
 
-  const pids = browser_processes(browser.process().pid);
+  const pids = browser_processes(browser.pid());
   const wasm_before = await page.evaluate(() => Module.HEAPU8.length / 1048576);
   const pss_before = pss_mib(pids);
   await choose(page, path.join(work, "big.bin"));
   await wait_shown(page, "big.bin");
   // Each screen shown: two frames after each key.
   for (let i = 0; i < 100; ++i) {
-    await keyboard.press("pgdn");
+    await press(page, "pgdn");
     await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
   }
   await sleep(500);
@@ -125,7 +124,7 @@ try {
   console.log(`Memory after 100 screens of a 1 GiB file: ${pages} pages read, ${(pages / 8).toFixed(1)} MiB ` +
               `of page slots; WebAssembly memory ` +
               `${wasm_before.toFixed(0)} -> ${wasm_after.toFixed(0)} MiB; Chromium PSS ` +
-              `${pss_before.toFixed(0)} -> ${pss_mib(browser_processes(browser.process().pid)).toFixed(0)} MiB`);
+              `${pss_before.toFixed(0)} -> ${pss_mib(browser_processes(browser.pid())).toFixed(0)} MiB`);
 } finally {
   await close(browser);
   server.close();

@@ -1,12 +1,20 @@
 // What the browser tests and the browser benchmark share: the page served from
-// build-web/ on 127.0.0.1, headless Chromium on it, keys, files and the canvas.
+// build-web/ on 127.0.0.1, a browser on it (Chromium, Firefox or WebKit, each
+// as Debian has it), keys, files and the canvas. Each engine is driven its own
+// way behind one small interface: launch(engine) gives a browser whose
+// open(url) gives a page with goto, evaluate, press, set_files, drop,
+// problems and close; Chromium's also has raw, its puppeteer page, for what
+// only Chromium can be asked.
+import {spawn} from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
+export const engines = ["chromium", "firefox", "webkit"];
 const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
 
 // Serves the files of root on 127.0.0.1 at a free port; resolves to the
@@ -35,9 +43,9 @@ export function serve(root) {
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-// What goes wrong on the page from now on: errors on the console or thrown,
-// and requests that fail.
-export function watch(page) {
+// What goes wrong on a puppeteer page from now on: errors on the console or
+// thrown, and requests that fail.
+function watch(page) {
   const problems = [];
   page.on("console", message => {
     if (message.type() === "error")
@@ -52,37 +60,259 @@ export function watch(page) {
   return problems;
 }
 
-export async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pelk-chromium-"));
+// Runs a function of the page given as JavaScript source; shared by the
+// engines that only take source.
+const page_call = (fn, arg) => `return (${fn}).apply(null, ${JSON.stringify(arg === undefined ? [] : [arg])});`;
+
+// Chromium and Firefox over puppeteer-core: Chromium over its DevTools
+// protocol, Firefox over WebDriver BiDi.
+class PuppeteerPage {
+  constructor(raw) {
+    this.raw = raw;
+    this.watched = watch(raw);
+    this.numlock = false;
+  }
+  async goto(url) { await this.raw.goto(url); }
+  evaluate(fn, arg) { return this.raw.evaluate(fn, arg); }
+  async set_files(selector, file) { await (await this.raw.$(selector)).uploadFile(file); }
+  async problems() { return [...this.watched]; }
+  async close() { await this.raw.close(); }
+}
+
+// Chromium takes key events as a keyboard sends them and drags a file from
+// outside the page.
+class ChromiumPage extends PuppeteerPage {
+  async press(word, options) {
+    this.keyboard ||= new Keyboard(await this.raw.createCDPSession());
+    await this.keyboard.press(word, options);
+  }
+  async drop(file, picked) {
+    await picked();
+    const session = await this.raw.createCDPSession();
+    const data = {items: [], files: [file], dragOperationsMask: 1};
+    for (const type of ["dragEnter", "dragOver", "drop"])
+      await session.send("Input.dispatchDragEvent", {type, x: 700, y: 450, data});
+    await session.detach();
+  }
+}
+
+class FirefoxPage extends PuppeteerPage {
+  async press(word, options) {
+    const actions = webdriver_key_actions(word, this, options);
+    for (const {type, value} of actions)
+      await (type === "keyDown" ? this.raw.keyboard.down(value) : this.raw.keyboard.up(value));
+  }
+  drop(file, picked) { return drop_as_page_would(this, file, picked); }
+}
+
+class PuppeteerBrowser {
+  constructor(engine, raw, profile) {
+    this.engine = engine;
+    this.raw = raw;
+    this.profile = profile;
+  }
+  pid() { return this.raw.process().pid; }
+  async open(url) {
+    const page = new (this.engine === "chromium" ? ChromiumPage : FirefoxPage)(await this.raw.newPage());
+    if (url)
+      await page.goto(url);
+    return page;
+  }
+  async close() {
+    await this.raw.close();
+    fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 5});
+  }
+}
+
+async function launch_chromium(profile) {
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--window-size=1400,900"];
   if (process.getuid() === 0)
     args.push("--no-sandbox");
-  const browser = await puppeteer.launch({
+  return puppeteer.launch({
     executablePath: fs.existsSync("/usr/lib/chromium/chromium") ? "/usr/lib/chromium/chromium" : "/usr/bin/chromium",
     headless: true, args, userDataDir: profile, defaultViewport: {width: 1400, height: 900},
   });
-  browser.profile = profile;
-  return browser;
+}
+
+function launch_firefox(profile) {
+  return puppeteer.launch({
+    browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir: profile,
+    args: ["--width=1400", "--height=900"], defaultViewport: {width: 1400, height: 900},
+  });
+}
+
+// WebKitGTK: its WebDriver (classic W3C WebDriver, spoken here over fetch)
+// runs the MiniBrowser, which needs a display: a private Xvfb's.
+class WebKitBrowser {
+  async start(server) {
+    this.server = server;
+    this.xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+                      {stdio: ["ignore", "pipe", "ignore"]});
+    const display = await new Promise((resolve, reject) => {
+      this.xvfb.stdout.once("data", data => resolve(String(data).trim()));
+      this.xvfb.once("exit", () => reject(new Error("Xvfb did not start")));
+    });
+    const port = await free_port();
+    this.driver = spawn("WebKitWebDriver", [`--port=${port}`], {env: {...process.env, DISPLAY: ":" + display},
+                                                               stdio: "ignore"});
+    this.base = `http://127.0.0.1:${port}`;
+    for (let tries = 0; !(await this.call("GET", "/status").then(status => status.ready, () => false)); ++tries) {
+      if (tries > 100)
+        throw new Error("WebKitWebDriver did not start");
+      await sleep(50);
+    }
+    const options = {binary: minibrowser(), args: ["--automation"]};
+    const session = await this.call("POST", "/session",
+                                    {capabilities: {alwaysMatch: {browserName: "MiniBrowser", "webkitgtk:browserOptions": options}}});
+    this.base += "/session/" + session.sessionId;
+    this.current = await this.call("GET", "/window");
+    this.spare = this.current;
+    await this.call("POST", "/window/rect", {width: 1400, height: 900});
+    return this;
+  }
+  async call(method, route, body) {
+    const response = await fetch(this.base + route, {method, headers: {"Content-Type": "application/json"},
+                                                     body: body && JSON.stringify(body)});
+    const {value} = await response.json();
+    if (!response.ok)
+      throw new Error(`WebDriver ${route}: ${value.error}: ${value.message}`);
+    return value;
+  }
+  async open(url) {
+    // A session keeps a window: the last page closed leaves it for the next.
+    const handle = this.spare || (await this.call("POST", "/window/new", {type: "window"})).handle;
+    this.spare = null;
+    const page = new WebKitPage(this, handle);
+    if (url)
+      await page.goto(url);
+    return page;
+  }
+  async close() {
+    await this.call("DELETE", "").catch(() => {});
+    this.driver.kill();
+    this.xvfb.kill();
+  }
+}
+
+class WebKitPage {
+  constructor(browser, handle) {
+    this.browser = browser;
+    this.handle = handle;
+    this.numlock = false;
+    this.server_failures = 0;
+  }
+  // The page's window takes the commands from now on.
+  async call(method, route, body) {
+    if (this.browser.current !== this.handle) {
+      await this.browser.call("POST", "/window", {handle: this.handle});
+      this.browser.current = this.handle;
+    }
+    return this.browser.call(method, route, body);
+  }
+  // WebKit's WebDriver reports neither the console nor requests: the page's
+  // own error events and console watch it from its load on, and the server
+  // tells of each request it could not answer.
+  async goto(url) {
+    this.server_failures = this.browser.server.failed.length;
+    await this.call("POST", "/url", {url});
+    await this.evaluate(() => {
+      const problems = window.pelkProblems = [];
+      const error = console.error;
+      console.error = (...words) => {
+        problems.push("console: " + words.join(" "));
+        error.apply(console, words);
+      };
+      window.addEventListener("error", event => problems.push("thrown: " + event.message));
+      window.addEventListener("unhandledrejection", event => problems.push("thrown: " + event.reason));
+    });
+  }
+  evaluate(fn, arg) { return this.call("POST", "/execute/sync", {script: page_call(fn, arg), args: []}); }
+  // WebKit's WebDriver sends nothing for a key pressed again while held: the
+  // repeats come from the page's script, as the key's own events would.
+  async press(word, {repeats = 0} = {}) {
+    const numlock = this.numlock;
+    const actions = webdriver_key_actions(word, this);
+    const up = actions.findIndex(action => action.type === "keyUp");
+    const send = actions => actions.length && this.call("POST", "/actions", {actions: [{type: "key", id: "keyboard", actions}]});
+    if (!repeats)
+      return send(actions);
+    await send(actions.slice(0, up));
+    await this.evaluate(({event, repeats}) => {
+      for (let i = 0; i < repeats; ++i)
+        document.activeElement.dispatchEvent(new KeyboardEvent("keydown", {...event, keyCode: event.windowsVirtualKeyCode,
+                                                                           repeat: true, bubbles: true, cancelable: true}));
+    }, {event: key_event(split_word(word).name, numlock), repeats});
+    await send(actions.slice(up));
+  }
+  async set_files(selector, file) {
+    const element = await this.call("POST", "/element", {using: "css selector", value: selector});
+    await this.call("POST", `/element/${Object.values(element)[0]}/value`, {text: file});
+  }
+  drop(file, picked) { return drop_as_page_would(this, file, picked); }
+  async problems() {
+    const seen = await this.evaluate(() => window.pelkProblems || []);
+    return [...seen, ...this.browser.server.failed.slice(this.server_failures).map(asked => "not served: " + asked)];
+  }
+  async close() {
+    const handles = await this.call("GET", "/window/handles");
+    if (handles.length > 1) {
+      await this.call("DELETE", "/window");
+      this.browser.current = null;
+    } else {
+      await this.call("POST", "/url", {url: "about:blank"});
+      this.browser.spare = this.handle;
+    }
+  }
+}
+
+function minibrowser() {
+  for (const dir of ["/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"])
+    for (const version of ["webkit2gtk-4.1", "webkit2gtk-4.0", "webkitgtk-6.0"])
+      if (fs.existsSync(`${dir}/${version}/MiniBrowser`))
+        return `${dir}/${version}/MiniBrowser`;
+  throw new Error("no MiniBrowser: Debian's webkit2gtk-driver brings it");
+}
+
+function free_port() {
+  return new Promise(resolve => {
+    const probe = net.createServer().listen(0, "127.0.0.1", () => {
+      const {port} = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// The browser of an engine; server is the one serving the page (WebKit asks
+// it of the requests that failed).
+export async function launch(engine = "chromium", server = null) {
+  if (engine === "webkit")
+    return new WebKitBrowser().start(server);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `pelk-${engine}-`));
+  return new PuppeteerBrowser(engine, await (engine === "firefox" ? launch_firefox : launch_chromium)(profile), profile);
 }
 
 export async function close(browser) {
   await browser.close();
-  fs.rmSync(browser.profile, {recursive: true, force: true, maxRetries: 5});
 }
 
-// A fresh tab on the page, once the module is ready for a file; its
-// problems are watched.
+// A fresh page of the browser on url, once the module is ready for a file.
 export async function open_page(browser, url) {
-  const page = await browser.newPage();
-  page.problems = watch(page);
-  await page.goto(url);
+  const page = await browser.open(url);
   await page.evaluate(() => Module.pelkReady);
   return page;
 }
 
+// Until test(argument) holds on the page.
 export async function wait_until(page, test, argument, timeout = 10000) {
-  await page.waitForFunction(test, {timeout, polling: 20}, argument);
+  const deadline = Date.now() + timeout;
+  while (!(await page.evaluate(test, argument))) {
+    if (Date.now() > deadline)
+      throw new Error(`waited ${timeout} ms in vain for ${test}`);
+    await sleep(20);
+  }
 }
 
 // Until the viewer shows the file named.
@@ -95,17 +325,41 @@ export async function wait_ended(page) {
 }
 
 export async function choose(page, file) {
-  const input = await page.$("#chooser");
-  await input.uploadFile(file);
+  await page.set_files("#chooser", file);
 }
 
-// Drags the file from outside and drops it in the middle of the page.
-export async function drop(page, file) {
-  const session = await page.createCDPSession();
-  const data = {items: [], files: [file], dragOperationsMask: 1};
-  for (const type of ["dragEnter", "dragOver", "drop"])
-    await session.send("Input.dispatchDragEvent", {type, x: 700, y: 450, data});
-  await session.detach();
+// Drops the file in the middle of the page. Where the engine cannot drag a
+// file from outside, picked() runs once the file is picked, before the drop.
+export async function drop(page, file, picked = () => {}) {
+  await page.drop(file, picked);
+}
+
+// Where the engine cannot drag a file from outside the page, the page is
+// handed it by an input of the test's own, and the drag's events carry it to
+// the middle of the page as a drag from outside would.
+async function drop_as_page_would(page, file, picked) {
+  await page.evaluate(() => {
+    const input = Object.assign(document.createElement("input"), {type: "file", id: "pelk-test-drop", hidden: true});
+    document.body.append(input);
+  });
+  await page.set_files("#pelk-test-drop", file);
+  await picked();
+  await page.evaluate(() => {
+    const input = document.getElementById("pelk-test-drop");
+    const dataTransfer = new DataTransfer();
+    dataTransfer.items.add(input.files[0]);
+    input.remove();
+    const x = innerWidth / 2, y = innerHeight / 2;
+    const target = document.elementFromPoint(x, y);
+    for (const type of ["dragenter", "dragover", "drop"])
+      target.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer}));
+  });
+}
+
+// Presses the keys of a sequence word ("shift-pgdn", "kp3", "<", ...) on the
+// page; repeats more key downs before the key comes up, as a held key sends.
+export async function press(page, word, options = {}) {
+  await page.press(word, options);
 }
 
 // Key events as Chromium gets them from a keyboard: key, code, key code and
@@ -148,10 +402,17 @@ function key_event(name, numlock) {
   return {key: name, code, windowsVirtualKeyCode, text: name};
 }
 
-// Presses the keys of a sequence ("shift-pgdn", "kp3", "<", ...) and says
-// which keys pelk_snapshot must be given for the same result, as
-// tests/window/frames.sh does for the desktop.
-export class Keyboard {
+// A word's modifiers, outermost first, and its key.
+function split_word(word) {
+  const modifiers = [];
+  let name = word;
+  for (let match; (match = /^(shift|ctrl|alt)-(.+)$/.exec(name)); name = match[2])
+    modifiers.push(match[1]);
+  return {modifiers, name};
+}
+
+// Chromium's keyboard over its DevTools protocol.
+class Keyboard {
   constructor(session) {
     this.session = session;
     this.numlock = false;
@@ -163,10 +424,7 @@ export class Keyboard {
   }
 
   async press(word, {repeats = 0} = {}) {
-    const modifiers = [];
-    let name = word;
-    for (let match; (match = /^(shift|ctrl|alt)-(.+)$/.exec(name)); name = match[2])
-      modifiers.push(match[1]);
+    const {modifiers, name} = split_word(word);
     let bits = 0;
     for (const modifier of modifiers) {
       bits |= modifier_bits[modifier];
@@ -184,6 +442,35 @@ export class Keyboard {
     if (name === "numlock")
       this.numlock = !this.numlock;
   }
+}
+
+// The same keys as WebDriver names them (its code points for keys without a
+// character). WebDriver has no Num Lock; its keypad has a code point for each
+// key in either state, so Num Lock only switches which of them are sent.
+const webdriver_named = {
+  up: "\uE013", down: "\uE015", left: "\uE012", right: "\uE014", pgup: "\uE00E", pgdn: "\uE00F", home: "\uE011",
+  end: "\uE010", return: "\uE006", tab: "\uE004", backspace: "\uE003", delete: "\uE017", insert: "\uE016",
+  escape: "\uE00C", shift: "\uE008", ctrl: "\uE009", alt: "\uE00A",
+};
+const webdriver_keypad_off = ["\uE05C", "\uE056", "\uE05B", "\uE055", "\uE058", "\uE005", "\uE05A", "\uE057",
+                              "\uE059", "\uE054"];
+
+// WebDriver's key actions for a word, for the keyboard state (its numlock).
+function webdriver_key_actions(word, state, {repeats = 0} = {}) {
+  const {modifiers, name} = split_word(word);
+  if (name === "numlock") {
+    state.numlock = !state.numlock;
+    return [];
+  }
+  const keypad = /^kp(\d)$/.exec(name);
+  const value = keypad ? (state.numlock ? String.fromCharCode(0xE01A + Number(keypad[1])) : webdriver_keypad_off[keypad[1]])
+    : webdriver_named[name] || (name.length === 1 ? name : null);
+  if (!value)
+    throw new Error("unknown key " + name);
+  const keys = modifiers.map(modifier => webdriver_named[modifier]);
+  return [...keys.map(key => ({type: "keyDown", value: key})),
+          ...Array(repeats + 1).fill({type: "keyDown", value}), {type: "keyUp", value},
+          ...keys.reverse().map(key => ({type: "keyUp", value: key}))];
 }
 
 // What pelk_snapshot calls the keys of a sequence: keys without a code drop

@@ -1,20 +1,25 @@
-// The browser tests: the page in headless Chromium shows exactly what
+// The browser tests, in one engine: the page shows exactly what
 // pelk_snapshot renders for the same file and keys, whether the file is chosen
 // or dropped, a second one without reload, a 5 GiB file reading only the
 // pages shown, and messages for a file that cannot be read; after Escape it
 // says that no file is open, where the canvas was. Files handed to a page
 // still loading are shown one viewer at a time, and a page opened from disk
-// says it must be served. The served page logs no error and no request fails.
-// Usage: node test.mjs BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
-// WORK_DIR holds the files of tests/window/fixtures.sh and huge.bin (5 GiB).
+// says it must be served (in Firefox, which lets it load pelk.wasm, it works).
+// The served page logs no error and no request fails. scripts/test-web runs
+// this once per engine, side by side.
+// Usage: node test.mjs ENGINE BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
+// ENGINE is chromium, firefox or webkit. WORK_DIR holds the files of
+// tests/window/fixtures.sh and huge.bin (5 GiB).
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {pathToFileURL} from "node:url";
-import {Keyboard, choose, close, drop, expect_canvas, launch, open_page, png_rgb, serve, snapshot_keys,
-        wait_ended, wait_shown, wait_until, watch} from "./browser.mjs";
+import {choose, close, drop, engines, expect_canvas, launch, open_page, png_rgb, press, serve, snapshot_keys,
+        wait_ended, wait_shown, wait_until} from "./browser.mjs";
 
-const [web_dir, snapshot, sequences, work] = process.argv.slice(2);
+const [engine, web_dir, snapshot, sequences, work] = process.argv.slice(2);
+if (!engines.includes(engine))
+  throw new Error(`no engine ${engine}: one of ${engines.join(", ")}`);
 // Pelk's version, from project() in CMakeLists.txt: scripts/test-web runs this
 // from the top of the checkout.
 const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
@@ -26,13 +31,13 @@ function check(ok, label, detail = "") {
     ++passed;
   } else {
     ++failed;
-    console.log("FAIL " + label + (detail ? ": " + detail : ""));
+    console.log(`FAIL [${engine}] ` + label + (detail ? ": " + detail : ""));
   }
 }
 
 // What pelk_snapshot shows for the file after the keys (snapshot names).
 function expected(file, keys) {
-  const out = path.join(work, `expected-${++pictures}.png`);
+  const out = path.join(work, `expected-${engine}-${++pictures}.png`);
   execFileSync(snapshot, [file, out, ...keys], {cwd: work});
   return png_rgb(out);
 }
@@ -42,13 +47,13 @@ async function expect_picture(page, file, keys, label) {
   check(differ === 0, label, `${differ} pixels differ`);
 }
 
-async function press_all(keyboard, words) {
+async function press_all(page, words) {
   for (const word of words)
-    await keyboard.press(word);
+    await press(page, word);
 }
 
-async function escape(page, keyboard) {
-  await keyboard.press("escape");
+async function escape(page) {
+  await press(page, "escape");
   await wait_ended(page);
 }
 
@@ -72,14 +77,27 @@ async function expect_idle(page, place, label) {
         label + " says no file is open, over the canvas where it was", JSON.stringify(idle));
 }
 
+
+const messages_text = page => page.evaluate(() => document.getElementById("messages").textContent);
+
+// A file that cannot be read: a folder. Firefox's WebDriver hands a page no
+// folder, so there it is a file removed once picked, then dropped.
 const folder = path.join(work, "a folder");
 fs.mkdirSync(folder, {recursive: true});
-const server = await serve(web_dir);
-const url = `http://127.0.0.1:${server.address().port}/`;
-const browser = await launch();
-try {
+const unreadable = engine === "firefox" ? "gone.bin" : "a folder";
+async function hand_unreadable(page) {
+  if (engine !== "firefox")
+    return choose(page, folder);
+  const gone = path.join(work, unreadable);
+  fs.copyFileSync(path.join(work, "small.bin"), gone);
+  await drop(page, gone, () => fs.rmSync(gone));
+}
+
+// One tab through all of it: the page before any file, the desktop window
+// tests' sequences, a dropped file, a second one, many keys, a 5 GiB file and
+// one that cannot be read; it logs no error and no request of it fails.
+async function one_tab(browser, url) {
   const page = await open_page(browser, url);
-  const keyboard = new Keyboard(await page.createCDPSession());
 
   // The file chooser and the words after it read as one line.
   const line = await page.evaluate(() => {
@@ -105,10 +123,10 @@ try {
     await choose(page, path.join(work, file));
     await wait_shown(page, file);
     check(!(await idle_screen(page)).covered, label + " shows the canvas");
-    await press_all(keyboard, words);
+    await press_all(page, words);
     await expect_picture(page, file, snapshot_keys(words), label);
-    await escape(page, keyboard);
-    const messages = await page.$eval("#messages", element => element.textContent);
+    await escape(page);
+    const messages = await messages_text(page);
     check(messages === "\n" + banner + "\n", label + " ends with the banner on the page", JSON.stringify(messages));
     await expect_idle(page, place, label + " after Escape");
   }
@@ -116,72 +134,75 @@ try {
   // Dropped anywhere on the page.
   await drop(page, path.join(work, "noise.bin"));
   await wait_shown(page, "noise.bin");
-  await press_all(keyboard, ["t", "5", "pgdn"]);
+  await press_all(page, ["t", "5", "pgdn"]);
   await expect_picture(page, "noise.bin", ["t", "5", "pgdn"], "a dropped file");
 
   // Another file while one is shown starts over on it, without a reload.
   await choose(page, path.join(work, "small.bin"));
   await wait_shown(page, "small.bin");
   await expect_picture(page, "small.bin", [], "a second file starts in the start view");
-  await escape(page, keyboard);
+  await escape(page);
 
   // 100 Page Downs 10 ms apart move 100 pages; a held key repeats.
   await choose(page, path.join(work, "sparse.bin"));
   await wait_shown(page, "sparse.bin");
   for (let i = 0; i < 100; ++i) {
-    await keyboard.press("pgdn");
+    await press(page, "pgdn");
     await new Promise(resolve => setTimeout(resolve, 10));
   }
   await expect_picture(page, "sparse.bin", Array(100).fill("pgdn"), "100 quick Page Downs");
-  await keyboard.press("down", {repeats: 20});
+  await press(page, "down", {repeats: 20});
   await expect_picture(page, "sparse.bin", [...Array(100).fill("pgdn"), ...Array(21).fill("down")],
                        "a held Down repeats");
-  await escape(page, keyboard);
+  await escape(page);
 
   // 5 GiB: cut to the size limit, opened at once, and only the pages shown
   // are read: the first, then the one End and Shift+End show.
   await choose(page, path.join(work, "huge.bin"));
   await wait_shown(page, "huge.bin");
   await expect_picture(page, "huge.bin", [], "5 GiB file, start view");
-  await keyboard.press("end");
+  await press(page, "end");
   await expect_picture(page, "huge.bin", ["end"], "5 GiB file, End");
-  await keyboard.press("shift-end");
+  await press(page, "shift-end");
   await expect_picture(page, "huge.bin", ["end", "last"], "5 GiB file, Shift+End");
   const reads = await page.evaluate(() => Module.pelkReads);
   check(JSON.stringify(reads) === JSON.stringify([[0, 65536], [0xFFEF0000, 65536]]),
         "5 GiB file reads only the pages shown", JSON.stringify(reads));
-  await escape(page, keyboard);
+  await escape(page);
 
-  // A directory cannot be read as a file: the page says so and shows nothing.
-  await choose(page, folder);
+  // A file that cannot be read: the page says so and shows nothing.
+  await hand_unreadable(page);
   await wait_until(page, () => document.getElementById("messages").textContent !== "");
-  const message = await page.$eval("#messages", element => element.textContent);
-  check(/^a folder: .+\n$/.test(message), "a file that cannot be read says why", JSON.stringify(message));
+  const message = await messages_text(page);
+  check(message.startsWith(unreadable + ": ") && /: .+\n$/.test(message), "a file that cannot be read says why",
+        JSON.stringify(message));
   check(await page.evaluate(() => !Module.pelkRunning && document.title === "Pelk"),
         "a file that cannot be read is not shown");
   await expect_idle(page, place, "a file that cannot be read");
-  check(page.problems.length === 0, "the page logs no error and no request of it fails", page.problems.join("; "));
+  const problems = await page.problems();
+  check(problems.length === 0, "the page logs no error and no request of it fails", problems.join("; "));
   await page.close();
+}
 
-  // Files handed to a page whose pelk.wasm is still on its way: in every
-  // order one viewer runs at a time and the last file handed is shown (none
-  // where it cannot be read), and after Escape no viewer is left running.
-  // Each step: [how, file], how "choose", "drop" or "shown" (wait for it).
+// Files handed to a page whose pelk.wasm is still on its way: in every
+// order one viewer runs at a time and the last file handed is shown (none
+// where it cannot be read), and after Escape no viewer is left running.
+// Each step: [how, file], how "choose", "drop" or "shown" (wait for it), or
+// ["unreadable"].
+async function while_loading(browser, url) {
   const late_cases = [
     {label: "two files chosen", steps: [["choose", "small.bin"], ["choose", "noise.bin"]], shown: "noise.bin"},
     {label: "a file dropped, then one chosen", steps: [["drop", "noise.bin"], ["choose", "small.bin"]], shown: "small.bin"},
     {label: "a file chosen, then another once it shows",
      steps: [["choose", "small.bin"], ["shown", "small.bin"], ["choose", "noise.bin"]], shown: "noise.bin"},
     {label: "a file that cannot be read, then one that can",
-     steps: [["choose", "a folder"], ["choose", "small.bin"]], shown: "small.bin"},
+     steps: [["unreadable"], ["choose", "small.bin"]], shown: "small.bin"},
     {label: "a file that can be read, then one that cannot",
-     steps: [["choose", "small.bin"], ["choose", "a folder"]], shown: null},
+     steps: [["choose", "small.bin"], ["unreadable"]], shown: null},
   ];
   for (const {label, steps, shown} of late_cases) {
-    const late = await browser.newPage();
+    const late = await browser.open(url + "late/");
     try {
-      const problems = watch(late);
-      await late.goto(url + "late/");
       // The page has run pelk.js by its load event; count the viewers it starts.
       await late.evaluate(() => {
         const ccall = Module.ccall;
@@ -194,10 +215,11 @@ try {
           return result;
         };
       });
-      const late_keyboard = new Keyboard(await late.createCDPSession());
       for (const [n, [how, file]] of steps.entries()) {
         if (how === "shown")
           await wait_shown(late, file);
+        else if (how === "unreadable")
+          await hand_unreadable(late);
         else
           await (how === "drop" ? drop : choose)(late, path.join(work, file));
         if (n === 0)
@@ -206,15 +228,16 @@ try {
       if (shown) {
         await wait_shown(late, shown);
         await expect_picture(late, shown, [], `${label} while the page loads: the last one shows`);
-        await escape(late, late_keyboard);
+        await escape(late);
       } else {
         await wait_until(late, () => !Module.pelkRunning && document.getElementById("messages").textContent !== "");
-        const said = await late.$eval("#messages", element => element.textContent);
-        check(said.startsWith("a folder: "), `${label} while the page loads: says why`, JSON.stringify(said));
+        const said = await messages_text(late);
+        check(said.startsWith(unreadable + ": "), `${label} while the page loads: says why`, JSON.stringify(said));
       }
       const viewers = await late.evaluate(() => window.viewers);
       check(viewers.most === (shown ? 1 : 0) && viewers.running === 0,
             `${label} while the page loads: one viewer at a time, none left`, JSON.stringify(viewers));
+      const problems = await late.problems();
       check(problems.length === 0, `${label} while the page loads: no error, no failed request`, problems.join("; "));
     } catch (error) {
       check(false, `${label} while the page loads`, error.message);
@@ -222,25 +245,54 @@ try {
       await late.close();
     }
   }
-  check(server.failed.length === 0, "the server had every file the pages asked for", server.failed.join(" "));
+}
 
-  // Opened from disk, the page cannot load pelk.wasm: once a file is chosen
-  // it says, over the canvas, that it must be served, and how.
-  const from_disk = await browser.newPage();
-  await from_disk.goto(pathToFileURL(path.join(web_dir, "index.html")).href);
-  await choose(from_disk, path.join(work, "small.bin"));
-  await wait_until(from_disk, () => document.getElementById("messages").textContent !== "");
-  const said = await idle_screen(from_disk);
+// Opened from disk, the page cannot load pelk.wasm: once a file is chosen
+// it says, over the canvas, that it must be served, and how. Firefox lets a
+// page from disk load the files beside it: there the page works as served.
+async function from_disk(browser) {
+  const page = await browser.open(pathToFileURL(path.join(web_dir, "index.html")).href);
+  await choose(page, path.join(work, "small.bin"));
+  if (engine === "firefox") {
+    await wait_shown(page, "small.bin");
+    await expect_picture(page, "small.bin", [], "a page opened from disk in Firefox shows the file");
+    await page.close();
+    return;
+  }
+  await wait_until(page, () => document.getElementById("messages").textContent !== "");
+  const said = await idle_screen(page);
   check(said.covered && /must be served/.test(said.text) && said.text.includes("scripts/web") &&
         !said.text.includes("Open one above"),
         "a page opened from disk says it must be served, and how", JSON.stringify(said));
-  check(await from_disk.evaluate(() => document.title === "Pelk"), "a page opened from disk shows no file");
-} catch (error) {
-  ++failed;
-  console.log("FAIL " + (error.stack || error));
+  check(await page.evaluate(() => document.title === "Pelk"), "a page opened from disk shows no file");
+  await page.close();
+}
+
+// The tests in order, each in every engine unless it names its own, as
+// {run, engines: ["chromium"]} does for what only Chromium can be asked (its
+// puppeteer page is page.raw).
+const tests = [
+  {run: one_tab},
+  {run: while_loading},
+  {run: from_disk},
+];
+
+const server = await serve(web_dir);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const browser = await launch(engine, server);
+try {
+  for (const test of tests.filter(test => (test.engines || engines).includes(engine))) {
+    try {
+      await test.run(browser, url);
+    } catch (error) {
+      check(false, test.run.name, error.stack || error);
+    }
+  }
+  check(server.failed.length === 0, "the server had every file the pages asked for", server.failed.join(" "));
 } finally {
   await close(browser);
   server.close();
 }
-console.log(`${passed} passed, ${failed} failed out of ${passed + failed}`);
+// Not "failed out of N": scripts/test-web's line of all engines is the one counted.
+console.log(`[${engine}] ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
