@@ -43,4 +43,32 @@ TEST(reserve, PagesNeverCommittedReadZero)
     memory_release(start, bytes);
 }
 
+// Sizes that no address space of the target holds. A size cut to size_t
+// would map what is left of it, a few pages or none, and hand that out as
+// the whole.
+const struct {
+    const char* what;
+    uint64_t bytes;
+} too_large_cases[] = {
+    {"the largest size", UINT64_MAX},
+    {"a size whose guard behind it wraps to nothing", UINT64_MAX - PAGE + 1},
+    {"half of 2^64", uint64_t(1) << 63},
+    {"the largest size_t", SIZE_MAX},
+    {"a size_t whose guard passes the end of size_t", SIZE_MAX - PAGE + 1},
+    // Past size_t only where it is narrower than 64 bits: there 2^32 was cut
+    // to 0, a mapping of the guard alone.
+    {"one past the largest size_t", SIZE_MAX < UINT64_MAX ? uint64_t(SIZE_MAX) + 1 : UINT64_MAX},
+    {"a page past that", SIZE_MAX < UINT64_MAX ? uint64_t(SIZE_MAX) + 1 + PAGE : UINT64_MAX},
+};
+
+TEST(reserve, ASizePastTheAddressSpaceIsNull)
+{
+    for (const auto& c : too_large_cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t* start = memory_reserve(c.bytes);
+        EXPECT_EQ(start, nullptr);
+        memory_release(start, c.bytes);
+    }
+}
+
 } // namespace
