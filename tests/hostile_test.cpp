@@ -6,6 +6,7 @@
 #include "core/render/draw.h"
 #include "core/render/views.h"
 #include "core/viewer/viewer.h"
+#include "tests/support/cache_room.h"
 #include "tests/support/view_fixture.h"
 
 #include <fcntl.h>
@@ -263,10 +264,10 @@ TEST_F(hostile, SparseFilePast4GiBShowsItsEndAndReadsOnlyThePagesShown)
     const uint64_t size = 5ull << 30;
     const Extents extents = {{0, PAGE}, {FILE_SIZE_LIMIT - PAGE, FILE_SIZE_LIMIT + 2 * PAGE}};
     const fs::path path = make_file("sparse", size, extents);
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
     const uint64_t resident_before = resident_bytes();
-    // The buffer is reserved whole, untouched; a machine may refuse so much.
-    if (open_path(path, extents))
-        GTEST_SKIP() << "no room for a 4 GiB page buffer";
+    ASSERT_EQ(open_path(path, extents), 0);
     ASSERT_EQ(file_size, FILE_SIZE_LIMIT);
 
     press(KEY_LAST);

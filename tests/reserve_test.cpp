@@ -6,13 +6,18 @@
 #include <cstring>
 
 #include "core/cache/reserve.h"
+#include "tests/support/cache_room.h"
 
 namespace {
 
 constexpr uint64_t PAGE = 65536;
 
+// Where not even the buffer cache's 4 GiB can be had (a 32-bit address space,
+// a limit on it), there is no room for these ranges.
 TEST(reserve, MoreThanMemoryReadsZeroAndWritesWhereCommitted)
 {
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
     // 1 TiB: no test machine has that much RAM plus swap, so a reservation
     // that charged its whole size up front would be refused.
     const uint64_t bytes = uint64_t(1) << 40;
@@ -35,6 +40,8 @@ TEST(reserve, MoreThanMemoryReadsZeroAndWritesWhereCommitted)
 // behind a file's end without writing them.
 TEST(reserve, PagesNeverCommittedReadZero)
 {
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
     const uint64_t bytes = uint64_t(1) << 40;
     uint8_t* start = memory_reserve(bytes);
     ASSERT_NE(start, nullptr);
