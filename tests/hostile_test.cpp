@@ -290,7 +290,8 @@ TEST_F(hostile, SparseFilePast4GiBShowsItsEndAndReadsOnlyThePagesShown)
 
 // Another writer truncates the file while it is shown. Pages read before keep
 // their bytes; pages read after show zeros past the new end, never what the
-// buffer held before (made visible here) nor bytes the file no longer has.
+// cache held for them before (made visible here) nor bytes the file no
+// longer has.
 TEST_F(hostile, FileCutShortWhileShownShowsZerosPastTheCut)
 {
     const uint64_t size = 5 * PAGE;
@@ -299,7 +300,8 @@ TEST_F(hostile, FileCutShortWhileShownShowsZerosPastTheCut)
     ASSERT_EQ(open_path(path, {{0, size}}), 0);
     ASSERT_EQ(resident_pages(), std::vector<uint32_t>{0});
     for (uint32_t p = 1; p + 1 < page_count; ++p)
-        std::memset(page_buffer + size_t(p) * PAGE, 0xEE, PAGE);
+        if (uint8_t* memory = cache_page_memory(p))
+            std::memset(memory, 0xEE, PAGE);
 
     ASSERT_EQ(truncate(path.c_str(), off_t(cut)), 0);
     marks = {{0, cut}};
