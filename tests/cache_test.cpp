@@ -1,6 +1,6 @@
 // The page cache over a logged in-memory file: what it measures, which pages
 // it reads and when, and that it shows zeros wherever no file byte is. Built
-// twice, against the desktop's buffer and against the browser's page store:
+// twice, against the buffer cache and against the page store:
 // page memory is seen only through cache_fetch and cache_page_memory.
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ void expect_found(uint32_t offset, uint32_t length)
 }
 
 // The pages not read yet hold zeros, where they have memory at all: the
-// desktop's buffer has it for every page, the page store none.
+// buffer cache has it for every page, the page store none.
 void expect_unread_pages_zero(size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i) {
