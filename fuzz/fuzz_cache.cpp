@@ -3,9 +3,8 @@
 // they were when each page was first touched and zeros from file_size on,
 // each page read once in the order first touched, no byte taken from past
 // file_size, even while the file shrinks or grows under the open cache.
-// Built twice, against the desktop's buffer and against the browser's page
-// store, so page memory is seen only through cache_fetch and
-// cache_page_memory.
+// Built twice, against the buffer cache and against the page store, so page
+// memory is seen only through cache_fetch and cache_page_memory.
 #include "core/cache/cache.h"
 #include "fuzz/check.h"
 #include "fuzz/memory_file.h"

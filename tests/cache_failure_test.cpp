@@ -1,4 +1,4 @@
-// The desktop's cache and the viewer loop when a page's memory cannot be had
+// The buffer cache and the viewer loop when a page's memory cannot be had
 // (support/reserve_failing.cpp takes the system's place): the frame finishes
 // with the page's rows blank, "Out of memory" is said once, and the loop ends
 // with 1 instead of asking for a key.

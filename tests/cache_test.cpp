@@ -1,6 +1,6 @@
 // The page cache over a logged in-memory file: what it measures, which pages
 // it reads and when, and that it shows zeros wherever no file byte is. Built
-// twice, against the desktop's buffer and against the browser's page store:
+// twice, against the buffer cache and against the page store:
 // page memory is seen only through cache_fetch and cache_page_memory.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cache/cache.h"
+#include "tests/support/cache_room.h"
 #include "tests/support/file_cookie.h"
 
 namespace {
@@ -44,7 +45,7 @@ void expect_found(uint32_t offset, uint32_t length)
 }
 
 // The pages not read yet hold zeros, where they have memory at all: the
-// desktop's buffer has it for every page, the page store none.
+// buffer cache has it for every page, the page store none.
 void expect_unread_pages_zero(size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i) {
@@ -152,6 +153,8 @@ TEST_F(cache, OpenMeasuresAndZeroesTheTailWithoutReading)
 // for its last two pages reads as zero.
 TEST_F(cache, HugeFilesAreCutToTheLimit)
 {
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
     const uint64_t reported[] = {0xFFEFFFFFull, 0xFFF00000ull, 0xFFF00001ull, 0x100000000ull, 0x140000000ull};
     for (uint64_t size : reported) {
         SCOPED_TRACE(size);
@@ -162,7 +165,7 @@ TEST_F(cache, HugeFilesAreCutToTheLimit)
         EXPECT_EQ(file_size, want_size);
         EXPECT_EQ(page_count, 65521u);
         EXPECT_TRUE(file.reads.empty());
-        ASSERT_EQ(result, 0) << "no room for a 4 GiB buffer here";
+        ASSERT_EQ(result, 0);
         for (uint32_t i = 0; i < (page_count + 7) >> 3; ++i)
             ASSERT_EQ(page_bitmap[i], 0);
         expect_unread_pages_zero(size_t(page_count - 2) * PAGE, size_t(page_count) * PAGE);
@@ -175,6 +178,8 @@ TEST_F(cache, HugeFilesAreCutToTheLimit)
 // is not read even though the file goes on.
 TEST_F(cache, AtTheLimitNothingPastItIsRead)
 {
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
     file.reported_size = 0x100000000ull;
     ASSERT_EQ(open_cache(), 0);
     EXPECT_EQ(cache_fetch(0xFFEFFFFF, 0x00200000), nullptr);

@@ -6,6 +6,7 @@
 #include "core/render/draw.h"
 #include "core/render/views.h"
 #include "core/viewer/viewer.h"
+#include "tests/support/cache_room.h"
 #include "tests/support/view_fixture.h"
 
 #include <fcntl.h>
@@ -263,10 +264,10 @@ TEST_F(hostile, SparseFilePast4GiBShowsItsEndAndReadsOnlyThePagesShown)
     const uint64_t size = 5ull << 30;
     const Extents extents = {{0, PAGE}, {FILE_SIZE_LIMIT - PAGE, FILE_SIZE_LIMIT + 2 * PAGE}};
     const fs::path path = make_file("sparse", size, extents);
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
     const uint64_t resident_before = resident_bytes();
-    // The buffer is reserved whole, untouched; a machine may refuse so much.
-    if (open_path(path, extents))
-        GTEST_SKIP() << "no room for a 4 GiB page buffer";
+    ASSERT_EQ(open_path(path, extents), 0);
     ASSERT_EQ(file_size, FILE_SIZE_LIMIT);
 
     press(KEY_LAST);
@@ -289,7 +290,8 @@ TEST_F(hostile, SparseFilePast4GiBShowsItsEndAndReadsOnlyThePagesShown)
 
 // Another writer truncates the file while it is shown. Pages read before keep
 // their bytes; pages read after show zeros past the new end, never what the
-// buffer held before (made visible here) nor bytes the file no longer has.
+// cache held for them before (made visible here) nor bytes the file no
+// longer has.
 TEST_F(hostile, FileCutShortWhileShownShowsZerosPastTheCut)
 {
     const uint64_t size = 5 * PAGE;
@@ -298,7 +300,8 @@ TEST_F(hostile, FileCutShortWhileShownShowsZerosPastTheCut)
     ASSERT_EQ(open_path(path, {{0, size}}), 0);
     ASSERT_EQ(resident_pages(), std::vector<uint32_t>{0});
     for (uint32_t p = 1; p + 1 < page_count; ++p)
-        std::memset(page_buffer + size_t(p) * PAGE, 0xEE, PAGE);
+        if (uint8_t* memory = cache_page_memory(p))
+            std::memset(memory, 0xEE, PAGE);
 
     ASSERT_EQ(truncate(path.c_str(), off_t(cut)), 0);
     marks = {{0, cut}};

@@ -6,13 +6,18 @@
 #include <cstring>
 
 #include "core/cache/reserve.h"
+#include "tests/support/cache_room.h"
 
 namespace {
 
 constexpr uint64_t PAGE = 65536;
 
+// Where not even the buffer cache's 4 GiB can be had (a 32-bit address space,
+// a limit on it), there is no room for these ranges.
 TEST(reserve, MoreThanMemoryReadsZeroAndWritesWhereCommitted)
 {
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
     // 1 TiB: no test machine has that much RAM plus swap, so a reservation
     // that charged its whole size up front would be refused.
     const uint64_t bytes = uint64_t(1) << 40;
@@ -35,12 +40,42 @@ TEST(reserve, MoreThanMemoryReadsZeroAndWritesWhereCommitted)
 // behind a file's end without writing them.
 TEST(reserve, PagesNeverCommittedReadZero)
 {
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
     const uint64_t bytes = uint64_t(1) << 40;
     uint8_t* start = memory_reserve(bytes);
     ASSERT_NE(start, nullptr);
     for (uint64_t offset : {uint64_t(0), PAGE + 1, bytes / 2 + 12345, bytes - 1})
         EXPECT_EQ(start[offset], 0) << offset;
     memory_release(start, bytes);
+}
+
+// Sizes that no address space of the target holds. A size cut to size_t
+// would map what is left of it, a few pages or none, and hand that out as
+// the whole.
+const struct {
+    const char* what;
+    uint64_t bytes;
+} too_large_cases[] = {
+    {"the largest size", UINT64_MAX},
+    {"a size whose guard behind it wraps to nothing", UINT64_MAX - PAGE + 1},
+    {"half of 2^64", uint64_t(1) << 63},
+    {"the largest size_t", SIZE_MAX},
+    {"a size_t whose guard passes the end of size_t", SIZE_MAX - PAGE + 1},
+    // Past size_t only where it is narrower than 64 bits: there 2^32 was cut
+    // to 0, a mapping of the guard alone.
+    {"one past the largest size_t", SIZE_MAX < UINT64_MAX ? uint64_t(SIZE_MAX) + 1 : UINT64_MAX},
+    {"a page past that", SIZE_MAX < UINT64_MAX ? uint64_t(SIZE_MAX) + 1 + PAGE : UINT64_MAX},
+};
+
+TEST(reserve, ASizePastTheAddressSpaceIsNull)
+{
+    for (const auto& c : too_large_cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t* start = memory_reserve(c.bytes);
+        EXPECT_EQ(start, nullptr);
+        memory_release(start, c.bytes);
+    }
 }
 
 } // namespace

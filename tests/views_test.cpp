@@ -1,9 +1,8 @@
 // The data views, pixel by pixel against a reference that decodes each pixel
 // straight from the file's bytes, without the decoders.
 #include "core/render/views.h"
+#include "tests/support/cache_room.h"
 #include "tests/support/view_fixture.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -182,12 +181,8 @@ TEST_F(views, CutRowShowsTheLastBytesThenColourZero)
 // blank, not rows from the file's start.
 TEST_F(views, RowsPast4GiBAreBlank)
 {
-    // The cache reserves the whole 4 GiB up front (untouched, so it costs no
-    // memory); a machine that refuses so much address space cannot run this.
-    void* probe = std::malloc(size_t(FILE_SIZE_LIMIT) + 2 * PAGE_SIZE);
-    if (!probe)
-        GTEST_SKIP() << "no room for a 4 GiB page buffer";
-    std::free(probe);
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
     open_file(std::vector<uint8_t>(0x20000, 0x5A), FILE_SIZE_LIMIT);
     ASSERT_EQ(file_size, FILE_SIZE_LIMIT);
     const uint32_t offset = FILE_SIZE_LIMIT - 1;

@@ -9,11 +9,15 @@ foreach(how escape close)
   add_test(NAME window.quit_${how}
            COMMAND bash ${window_tests}/quit.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_wm_delete> ${how})
 endforeach()
+# Whether the program's cache can open the 5 GiB file of window.frames.
+add_executable(pelk_cache_room support/cache_room_main.cpp)
+target_link_libraries(pelk_cache_room PRIVATE pelk_core pelk_test_support)
 add_test(NAME window.frames
-         COMMAND bash ${window_tests}/frames.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_snapshot>)
+         COMMAND bash ${window_tests}/frames.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_snapshot>
+                 $<TARGET_FILE:pelk_cache_room>)
 foreach(how default user_opengl)
   add_test(NAME window.renderer_${how} COMMAND bash ${window_tests}/renderer.sh $<TARGET_FILE:pelk> ${how})
 endforeach()
-set_tests_properties(window.renderer_user_opengl PROPERTIES SKIP_RETURN_CODE 77)
+set_tests_properties(window.frames window.renderer_user_opengl PROPERTIES SKIP_RETURN_CODE 77)
 set_tests_properties(window.quit_escape window.quit_close window.frames window.renderer_default
                      window.renderer_user_opengl PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 TIMEOUT 240)

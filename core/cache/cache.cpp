@@ -1,5 +1,5 @@
-// The desktop's page cache: the whole file's pages in one reserved range, so
-// any range of the file is contiguous.
+// The page cache of 64-bit desktops: the whole file's pages in one reserved
+// range, so any range of the file is contiguous.
 #include "core/cache/cache.h"
 #include "core/cache/pages.h"
 #include "core/cache/reserve.h"

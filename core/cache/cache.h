@@ -1,7 +1,8 @@
 // The page cache: the file read lazily in 64 KiB pages, each page at most
-// once, with zeros behind the file's last byte. Two implementations: the
-// desktop keeps the whole file's pages in one buffer (cache.cpp), the browser
-// keeps only the pages read (page_store.cpp).
+// once, with zeros behind the file's last byte. Two implementations, picked
+// by the build from the target's pointer size: a 64-bit desktop keeps the
+// whole file's pages in one buffer (cache.cpp), a 32-bit one and the browser
+// keep only the pages read (page_store.cpp).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +16,7 @@ extern FILE* cache_file;
 // Read-only outside the cache.
 extern uint32_t file_size;
 extern uint32_t page_count;
-extern uint8_t* page_buffer; // the desktop's buffer; null in the page store
+extern uint8_t* page_buffer; // the buffer cache's; null in the page store
 extern uint8_t* page_bitmap;
 // Set once a page's memory could not be had, after "Out of memory" went to
 // standard error: a fetch that needs that page returns null, so the frame
@@ -32,6 +33,6 @@ int cache_ensure_page(uint32_t page);
 // valid until cache_close.
 const uint8_t* cache_fetch(uint32_t offset, uint32_t length);
 // Where the page's PAGE_SIZE bytes are, for cache_fetch and for tests: in the
-// desktop's buffer wherever the page goes, in the page store null until read.
+// buffer wherever the page goes, in the page store null until read.
 uint8_t* cache_page_memory(uint32_t page);
 void cache_close();

@@ -1,9 +1,10 @@
-// The browser's page cache: only the pages read take memory, so that any file
-// up to the size limit opens at once in a 32-bit address space, and memory
-// grows with what has been shown. Each page read gets a slot of two pages: its
-// own bytes, then a copy of the next page, filled when either of the two is
-// read. So a range of up to PAGE_SIZE bytes from any offset is contiguous in
-// the slot of its first page, and an address once returned stays put.
+// The page cache of 32-bit targets, the browser's among them: only the pages
+// read take memory, so that any file up to the size limit opens at once in a
+// 32-bit address space, and memory grows with what has been shown. Each page
+// read gets a slot of two pages: its own bytes, then a copy of the next page,
+// filled when either of the two is read. So a range of up to PAGE_SIZE bytes
+// from any offset is contiguous in the slot of its first page, and an address
+// once returned stays put.
 #include "core/cache/cache.h"
 #include "core/cache/pages.h"
 

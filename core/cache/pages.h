@@ -1,7 +1,7 @@
 // What the two page caches share: measuring the file, reading one page into
 // memory, and finding a range's pages. Where a page's memory lives is up to
-// each cache: the desktop's one reserved buffer (cache.cpp) or the browser's
-// store of the pages read (page_store.cpp).
+// each cache: one reserved buffer (cache.cpp) or a store of the pages read
+// (page_store.cpp).
 #pragma once
 #include <cstdint>
 

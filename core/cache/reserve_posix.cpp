@@ -1,5 +1,6 @@
 #include "core/cache/reserve.h"
 
+#include <cstdint>
 #include <sys/mman.h>
 
 namespace {
@@ -18,6 +19,10 @@ constexpr uint64_t GUARD_BYTES = 65536;
 // swap.
 uint8_t* memory_reserve(uint64_t bytes)
 {
+    // The range and its guard must fit size_t, or the mapping would be cut
+    // to what is left of the size.
+    if (bytes > SIZE_MAX - GUARD_BYTES)
+        return nullptr;
     void* start = mmap(nullptr, size_t(bytes + GUARD_BYTES), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                        -1, 0);
     if (start == MAP_FAILED)

@@ -1,5 +1,6 @@
 #include "core/cache/reserve.h"
 
+#include <cstdint>
 #include <windows.h>
 
 // Windows does not overcommit: memory is charged against RAM plus page file
@@ -44,6 +45,9 @@ LONG CALLBACK commit_on_fault(EXCEPTION_POINTERS* exception)
 
 uint8_t* memory_reserve(uint64_t bytes)
 {
+    // A size past SIZE_T would be cut to what is left of it.
+    if (bytes > SIZE_MAX)
+        return nullptr;
     for (Range& range : ranges) {
         if (range.start)
             continue;

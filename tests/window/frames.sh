@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Pelk's window shows exactly what pelk_snapshot renders for the same file and
 # keys, through both modes, every format, the keypad, Shift and Num Lock.
-# Usage: frames.sh PELK SNAPSHOT
+# Usage: frames.sh PELK SNAPSHOT [ROOM]
+# ROOM, where given, is a program whose status 0 says that PELK's cache can
+# open a file of the size limit (support/cache_room_main.cpp); where it
+# cannot, the cases of huge.bin are skipped, and so is the test (status 77)
+# once every other case has passed.
 set -euo pipefail
-PELK=$1 SNAPSHOT=$2
+PELK=$1 SNAPSHOT=$2 ROOM=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
 # The cases, one a line: a file, then keys (see sequences.txt and
 # sequences_desktop.txt).
 mapfile -t cases < <(grep -hv '^#' "$here/sequences.txt" "$here/sequences_desktop.txt")
+skipped=0
+if [ -n "$ROOM" ] && ! "$ROOM" 2>/dev/null; then
+  echo "skipped: the cases of huge.bin, for the cache cannot reserve a 4 GiB file's buffer here"
+  mapfile -t cases < <(printf '%s\n' "${cases[@]}" | grep -v '^huge\.bin')
+  skipped=1
+fi
 
 # pelk_snapshot names that xdotool calls otherwise; letters and digits are the same.
 declare -A xdotool_key=(
@@ -107,4 +117,5 @@ for case in "${cases[@]}"; do
   xdotool key Escape
   expect_normal_quit
 done
+[ "$failed" -eq 1 ] || [ "$skipped" -eq 0 ] || exit 77
 exit "$failed"
