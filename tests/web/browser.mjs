@@ -7,7 +7,8 @@ import path from "node:path";
 import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
-const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
+const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                       ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json"};
 
 // Serves the files of root on 127.0.0.1 at a free port; resolves to the
 // server, whose failed lists each path it could not serve. Under /late/ the

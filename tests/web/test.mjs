@@ -178,7 +178,10 @@ try {
      steps: [["choose", "small.bin"], ["choose", "a folder"]], shown: null},
   ];
   for (const {label, steps, shown} of late_cases) {
-    const late = await browser.newPage();
+    // Each a first visit, in a context of its own: an earlier visit's
+    // service worker would have kept pelk.wasm.
+    const context = await browser.createBrowserContext();
+    const late = await context.newPage();
     try {
       const problems = watch(late);
       await late.goto(url + "late/");
@@ -219,7 +222,7 @@ try {
     } catch (error) {
       check(false, `${label} while the page loads`, error.message);
     } finally {
-      await late.close();
+      await context.close();
     }
   }
   check(server.failed.length === 0, "the server had every file the pages asked for", server.failed.join(" "));
