@@ -6,6 +6,7 @@
 const place = self.registration.scope;
 const cache_name = "@PELK_BUILD@ " + place;
 const files = [@PELK_FILES@];
+const kept = new Set(files.map(file => new URL(file, place).href));
 
 self.addEventListener("install", event => {
   // Past the browser's HTTP cache, so that the files are this build's.
@@ -21,12 +22,13 @@ self.addEventListener("activate", event => {
     .then(() => self.clients.claim()));
 });
 
+// The page's own files only; anything else goes to the network as it would.
 self.addEventListener("fetch", event => {
-  if (event.request.method !== "GET")
-    return;
   const url = event.request.url.split(/[?#]/)[0];
   const key = url === place ? place + "index.html" : url;
+  if (event.request.method !== "GET" || !kept.has(key))
+    return;
   event.respondWith(caches.open(cache_name)
     .then(cache => cache.match(key))
-    .then(kept => kept || fetch(event.request)));
+    .then(response => response || fetch(event.request)));
 });
