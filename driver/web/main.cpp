@@ -46,6 +46,10 @@ EM_ASYNC_JS(void, wait_for_frame, (int presented, int idle), {
     await new Promise(requestAnimationFrame);
 });
 
+// The page's pad repeats a key held down as a keyboard's key repeats here
+// (Emscripten's SDL leaves that to the browser's own repeat).
+EM_JS(void, tell_key_repeat, (int delay, int interval), { Module.pelkKeyRepeat = {delay, interval}; });
+
 // The stream over the File: its position, moved by seek and read.
 off_t file_position;
 
@@ -139,5 +143,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pelk_view(const char* name)
 int main()
 {
     spread_init();
+    tell_key_repeat(KEY_REPEAT_DELAY, KEY_REPEAT_INTERVAL);
     return platform_init();
 }

@@ -26,6 +26,10 @@ enum : KeyCode {
 };
 static_assert(KEY_LAST == 270);
 
+// A key held down repeats after this many milliseconds, then at this interval.
+constexpr int KEY_REPEAT_DELAY = 250;
+constexpr int KEY_REPEAT_INTERVAL = 30;
+
 constexpr int32_t SCREEN_WIDTH = 320;
 constexpr int32_t SCREEN_HEIGHT = 200;
 

@@ -157,7 +157,7 @@ int video_open(const char* file_name)
                    const_cast<SDL_Color*>(reinterpret_cast<const SDL_Color*>(screen_palette.data())), 0, 256);
     set_caption(file_name);
     SDL_EnableUNICODE(1);
-    SDL_EnableKeyRepeat(250, 30);
+    SDL_EnableKeyRepeat(KEY_REPEAT_DELAY, KEY_REPEAT_INTERVAL);
     return 0;
 }
 

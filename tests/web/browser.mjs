@@ -15,17 +15,19 @@ import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 export const engines = ["chromium", "firefox", "webkit"];
-const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
+const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                       ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json"};
 
 // Serves the files of root on 127.0.0.1 at a free port; resolves to the
-// server, whose failed lists each path it could not serve. Under /late/ the
-// same page comes with its pelk.wasm 1.5 s late, as over a slow link.
+// server, whose failed lists each path it could not serve. Under /late0/,
+// /late1/, ... the same page comes with its pelk.wasm 1.5 s late, as over a
+// slow link; each is a place of its own for the page's service worker.
 export function serve(root) {
   const failed = [];
   const server = http.createServer((request, response) => {
     const asked = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const late = asked.startsWith("/late/");
-    const name = path.join(root, path.normalize(late ? asked.slice("/late".length) : asked));
+    const late = /^\/late\d+\//.exec(asked);
+    const name = path.join(root, path.normalize(late ? asked.slice(late[0].length - 1) : asked));
     const file = name.endsWith("/") ? name + "index.html" : name;
     fs.readFile(file, (error, data) => {
       if (error) {
@@ -95,6 +97,10 @@ class ChromiumPage extends PuppeteerPage {
     await session.detach();
   }
 }
+
+// A puppeteer Chromium page behind the interface, for tests that also ask
+// Chromium itself (its touch screen, viewport or offline mode) through raw.
+export const chromium_page = raw => new ChromiumPage(raw);
 
 class FirefoxPage extends PuppeteerPage {
   async press(word, options) {

@@ -200,8 +200,10 @@ async function while_loading(browser, url) {
     {label: "a file that can be read, then one that cannot",
      steps: [["choose", "small.bin"], ["unreadable"]], shown: null},
   ];
-  for (const {label, steps, shown} of late_cases) {
-    const late = await browser.open(url + "late/");
+  for (const [n, {label, steps, shown}] of late_cases.entries()) {
+    // Each at a place of its own, a first visit: an earlier visit's service
+    // worker would have kept pelk.wasm.
+    const late = await browser.open(`${url}late${n}/`);
     try {
       // The page has run pelk.js by its load event; count the viewers it starts.
       await late.evaluate(() => {

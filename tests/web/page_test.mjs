@@ -1,0 +1,313 @@
+// The browser tests of the page around the viewer, in headless Chromium: it
+// fits narrow screens with the canvas at 8:5 and whole multiples of 320x200;
+// on a touch screen its pad sends the events of the keys, so that taps and a
+// held button give the frames that pelk_snapshot renders for the keys; and
+// once loaded it opens and works with the network gone, makes no request to
+// open and view a file, can be installed, and a new build replaces the files
+// it keeps.
+// Usage: node page_test.mjs BUILD_WEB_DIR PELK_SNAPSHOT WORK_DIR
+// WORK_DIR holds the files of tests/window/fixtures.sh. Runs from the top of
+// the checkout.
+import {execFileSync} from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import {choose, chromium_page, close, expect_canvas, launch, png_rgb, serve, snapshot_keys, wait_ended, wait_shown,
+        wait_until} from "./browser.mjs";
+
+const [web_dir, snapshot, work] = process.argv.slice(2);
+const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
+let passed = 0, failed = 0, pictures = 0;
+
+function check(ok, label, detail = "") {
+  if (ok) {
+    ++passed;
+  } else {
+    ++failed;
+    console.log("FAIL [page] " + label + (detail ? ": " + detail : ""));
+  }
+}
+
+async function expect_picture(page, file, words, label) {
+  const out = path.join(work, `page-expected-${++pictures}.png`);
+  execFileSync(snapshot, [file, out, ...snapshot_keys(words)], {cwd: work});
+  const differ = await expect_canvas(page, png_rgb(out));
+  check(differ === 0, label, `${differ} pixels differ`);
+}
+
+const phone = {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
+
+// A page of its own browser context (no service worker or cache of another
+// test), on a screen of the viewport given, once the module is ready. browser
+// is puppeteer's; the page has Chromium's own in raw.
+async function open_fresh(browser, url, viewport, context = null) {
+  const page = chromium_page(await (context || await browser.createBrowserContext()).newPage());
+  await page.raw.setViewport(viewport);
+  await page.goto(url);
+  await page.evaluate(() => Module.pelkReady);
+  return page;
+}
+
+// The pad's taps as the keyboard's words: the pad's Shift holds Shift for the
+// next key, Start and Last are Shift with Home and End.
+function pad_words(taps) {
+  const words = [];
+  for (let i = 0; i < taps.length; ++i) {
+    const tap = taps[i];
+    if (tap === "shift")
+      words.push("shift-" + taps[++i]);
+    else
+      words.push({start: "shift-home", last: "shift-end"}[tap] || tap);
+  }
+  return words;
+}
+
+function pad_button(page, name) {
+  return page.raw.$(`#pad [data-key="${name.replace(/["\\]/g, "\\$&")}"]`);
+}
+
+// Scrolled into view first: with no file shown, keys scroll the page.
+async function tap(page, name) {
+  await (await pad_button(page, name)).tap();
+}
+
+async function pad_shown(page) {
+  return page.evaluate(() => !document.getElementById("pad").hidden);
+}
+
+// The key events that reach the document, from now on.
+function record_keys(page) {
+  return page.evaluate(() => {
+    window.keys = [];
+    for (const type of ["keydown", "keypress", "keyup"])
+      document.addEventListener(type, event => window.keys.push(
+        {type, key: event.key, code: event.code, keyCode: event.keyCode, charCode: event.charCode,
+         shiftKey: event.shiftKey, repeat: event.repeat, time: event.timeStamp}), true);
+  });
+}
+
+async function recorded_keys(page) {
+  const keys = await page.evaluate(() => window.keys.splice(0));
+  return keys.map(({time, ...key}) => key);
+}
+
+// Any screen: the viewport is the screen's, nothing needs a sideways scroll,
+// and the canvas keeps 8:5 at a whole multiple of 320x200 where one fits
+// (the page's margins taken off), else as wide as there is room, its pixels
+// never smoothed.
+async function test_screens(browser, url) {
+  for (const [width, canvas_width] of [[300, 284], [360, 320], [390, 320], [700, 640], [1400, 640]]) {
+    const narrow = width < 700;
+    const page = await open_fresh(browser, url, narrow ? {...phone, width} : {width, height: 900});
+    const shown = await page.evaluate(() => {
+      const canvas = document.getElementById("canvas");
+      const box = canvas.getBoundingClientRect();
+      return {inner: innerWidth, scroll: document.documentElement.scrollWidth, width: box.width,
+              height: box.height, rendering: getComputedStyle(canvas).imageRendering,
+              pad: !document.getElementById("pad").hidden};
+    });
+    const label = `a screen ${width} CSS pixels wide`;
+    check(shown.inner === width && shown.scroll === width, label + " needs no sideways scroll", JSON.stringify(shown));
+    check(shown.width === canvas_width && shown.height * 8 === shown.width * 5 && shown.rendering === "pixelated",
+          label + ` shows the canvas ${canvas_width} wide at 8:5, pixelated`, JSON.stringify(shown));
+    check(shown.pad === narrow, label + (narrow ? " (touch) shows the pad" : " shows no pad"), JSON.stringify(shown));
+    await page.raw.browserContext().close();
+  }
+}
+
+// The pad on a phone: taps and a held button give the frames of the keys; a
+// key from a keyboard hides it, its button shows it again, and then every
+// button sends the events that its key sends.
+async function test_pad(browser, url) {
+  const page = await open_fresh(browser, url, phone);
+  await record_keys(page);
+  check(await pad_shown(page), "a touch screen shows the pad before any key");
+
+  await choose(page, path.join(work, "noise.bin"));
+  await wait_shown(page, "noise.bin");
+  const steps = [
+    ["pgdn", "shift", "down", "shift", "right", ">", ">", ",", "t", "5", "down", "right", "+", "+", "-", "end",
+     "pgup", "home", "shift", "left", "3", "<", "."],
+    ["last"],
+    ["start", "t", "6", "7", "shift", "pgdn", "shift", "end"],
+  ];
+  const words = [];
+  for (const [n, taps] of steps.entries()) {
+    for (const name of taps)
+      await tap(page, name);
+    words.push(...pad_words(taps));
+    await expect_picture(page, "noise.bin", words, `taps on the pad, part ${n + 1}, show what their keys show`);
+  }
+  await tap(page, "escape");
+  await wait_ended(page);
+  check(true, "the pad's Esc closes the file");
+
+  // Held for 700 ms, Down repeats after 250 ms every 30 ms or a little more,
+  // as the desktop's keys do, and the viewer takes every repeat.
+  await choose(page, path.join(work, "sparse.bin"));
+  await wait_shown(page, "sparse.bin");
+  await recorded_keys(page);
+  const down = await pad_button(page, "down");
+  await down.scrollIntoView();
+  const box = await down.boundingBox();
+  const touch = await page.raw.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+  await new Promise(resolve => setTimeout(resolve, 700));
+  await touch.end();
+  const downs = (await page.evaluate(() => window.keys.splice(0))).filter(key => key.type === "keydown");
+  const gaps = downs.slice(1).map((key, i) => key.time - downs[i].time);
+  check(downs.length >= 4 && gaps[0] >= 249 && gaps.slice(1).every(gap => gap >= 29) &&
+        downs.every((key, i) => key.repeat === (i > 0)),
+        "a held pad button repeats after 250 ms, then every 30 ms",
+        JSON.stringify(gaps.map(Math.round)));
+  check(JSON.stringify(await page.evaluate(() => Module.pelkKeyRepeat)) === '{"delay":250,"interval":30}',
+        "the pad repeats as the desktop's SDL_EnableKeyRepeat(250, 30)");
+  await expect_picture(page, "sparse.bin", Array(downs.length).fill("down"), "a held pad button: every repeat moves");
+
+  // A key from a keyboard hides the pad; its button shows it again.
+  await page.press("escape");
+  await wait_ended(page);
+  check(!(await pad_shown(page)), "a key from a keyboard hides the pad");
+  await (await page.raw.$("#pad-shown")).tap();
+  check(await pad_shown(page), "the button shows the pad again");
+
+  // Every button against its key: the same events. A file is shown, so
+  // that the keys do not scroll the page under the taps; Escape comes last.
+  await choose(page, path.join(work, "noise.bin"));
+  await wait_shown(page, "noise.bin");
+  const cases = [["up"], ["down"], ["left"], ["right"], ["shift", "up"], ["shift", "down"], ["shift", "left"],
+                 ["shift", "right"], ["pgup"], ["pgdn"], ["home"], ["end"], ["start"], ["last"], ["+"], ["-"],
+                 [","], ["."], ["<"], [">"], ["1"], ["2"], ["3"], ["4"], ["5"], ["6"], ["7"], ["t"], ["escape"]];
+  await recorded_keys(page);
+  for (const taps of cases) {
+    for (const name of taps)
+      await tap(page, name);
+    const from_pad = await recorded_keys(page);
+    await page.press(pad_words(taps)[0]);
+    const from_keyboard = await recorded_keys(page);
+    check(from_pad.length > 0 && JSON.stringify(from_pad) === JSON.stringify(from_keyboard),
+          `the pad's ${taps.join(" ")} sends the events of its key`,
+          `pad ${JSON.stringify(from_pad)}, keyboard ${JSON.stringify(from_keyboard)}`);
+  }
+  const problems = await page.problems();
+  check(problems.length === 0, "the pad page logs no error", problems.join("; "));
+  await page.raw.browserContext().close();
+
+  // A desktop shows the pad from its button, and a click is a key.
+  const desktop = await open_fresh(browser, url, {width: 1400, height: 900});
+  await choose(desktop, path.join(work, "noise.bin"));
+  await wait_shown(desktop, "noise.bin");
+  await desktop.raw.click("#pad-shown");
+  check(await pad_shown(desktop), "the button shows the pad on a desktop");
+  await desktop.raw.click('#pad [data-key="pgdn"]');
+  await desktop.raw.click('#pad [data-key="shift"]');
+  await desktop.raw.click('#pad [data-key="right"]');
+  await expect_picture(desktop, "noise.bin", ["pgdn", "shift-right"], "clicks on the pad show what their keys show");
+  await desktop.raw.browserContext().close();
+}
+
+// Every request the server gets, from now on.
+function record_requests(server) {
+  const requests = [];
+  server.on("request", request => requests.push(request.url));
+  return requests;
+}
+
+// Offline: once loaded with its service worker in charge, opening and viewing
+// a file asks nothing of the network; with the server gone and the browser
+// offline, the page loads again and shows files as before; Chromium finds it
+// installable.
+async function test_offline(browser) {
+  const server = await serve(web_dir);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  // Not in a context of its own, which Chromium does not install from.
+  const page = await open_fresh(browser, url, phone, browser.defaultBrowserContext());
+  await wait_until(page, () => navigator.serviceWorker.controller !== null);
+  const session = await page.raw.createCDPSession();
+  const {installabilityErrors} = await session.send("Page.getInstallabilityErrors");
+  check(installabilityErrors.length === 0, "Chromium can install the page", JSON.stringify(installabilityErrors));
+
+  const asked = record_requests(server);
+  const requests = [];
+  page.raw.on("request", request => requests.push(request.url()));
+  await choose(page, path.join(work, "noise.bin"));
+  await wait_shown(page, "noise.bin");
+  for (const name of ["t", "5", "pgdn", "shift", "right"])
+    await tap(page, name);
+  await expect_picture(page, "noise.bin", ["t", "5", "pgdn", "shift-right"], "online, a file shows");
+  check(asked.length === 0 && requests.length === 0, "opening and viewing a file asks nothing of the network",
+        JSON.stringify([...asked, ...requests]));
+
+  server.close();
+  server.closeAllConnections();
+  await page.raw.setOfflineMode(true);
+  await page.raw.reload();
+  await page.evaluate(() => Module.pelkReady);
+  await choose(page, path.join(work, "small.bin"));
+  await wait_shown(page, "small.bin");
+  await tap(page, "shift");
+  await tap(page, "down");
+  await expect_picture(page, "small.bin", ["shift-down"], "offline, the page loads again and shows a file");
+  const problems = await page.problems();
+  check(problems.length === 0, "offline, the page logs no error and no request of it fails", problems.join("; "));
+  await page.close();
+}
+
+// A new build at the same place: once the browser has seen its service worker,
+// the cache holds the new build's files and only those, and the page loads
+// them.
+async function test_new_build(browser) {
+  const folder = fs.mkdtempSync(path.join(work, "site-"));
+  const files = fs.readFileSync(path.join(web_dir, "page-files"), "utf8").split("\n").filter(Boolean);
+  for (const file of files)
+    fs.copyFileSync(path.join(web_dir, file), path.join(folder, file));
+  const server = await serve(folder);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const page = await open_fresh(browser, url, {width: 1400, height: 900});
+  await wait_until(page, () => navigator.serviceWorker.controller !== null);
+  const cache_name = file => fs.readFileSync(path.join(folder, file), "utf8").match(/const cache_name = "([^"]+) "/)[1] + " " + url;
+  const first = cache_name("service-worker.js");
+  const before = await page.evaluate(() => caches.keys());
+
+  fs.appendFileSync(path.join(folder, "index.html"), "<!-- the next build -->\n");
+  execFileSync("cmake", [`-DDIR=${folder}`, "-DTEMPLATE=driver/web/service-worker.js", `-DVERSION=${version}`,
+                         `-DFILES=${files.filter(file => file !== "service-worker.js").join(",")}`,
+                         "-P", "driver/web/service_worker.cmake"]);
+  const next = cache_name("service-worker.js");
+  await page.raw.reload();
+  try {
+    await wait_until(page, want => caches.keys().then(names => names.length === 1 && names[0] === want), next);
+  } catch (error) {
+    // The names are said below.
+  }
+  const after = await page.evaluate(() => caches.keys());
+  await page.raw.reload();
+  const marked = await page.evaluate(() => [...document.childNodes, ...document.documentElement.childNodes,
+                                            ...document.body.childNodes]
+    .some(node => node.nodeType === Node.COMMENT_NODE && node.data.includes("the next build")));
+  check(first.startsWith(`pelk-${version}-`) && JSON.stringify(before) === JSON.stringify([first]) &&
+        next !== first && JSON.stringify(after) === JSON.stringify([next]) && marked,
+        "a new build's files replace the old build's at once, under a new name",
+        JSON.stringify({first, before, next, after, marked}));
+  await page.raw.browserContext().close();
+  server.close();
+  fs.rmSync(folder, {recursive: true});
+}
+
+const server = await serve(web_dir);
+const url = `http://127.0.0.1:${server.address().port}/`;
+const chromium = await launch("chromium");
+const browser = chromium.raw;
+try {
+  for (const test of [() => test_screens(browser, url), () => test_pad(browser, url), () => test_offline(browser),
+                      () => test_new_build(browser)]) {
+    try {
+      await test();
+    } catch (error) {
+      check(false, "page test", error.stack || String(error));
+    }
+  }
+} finally {
+  await close(chromium);
+  server.close();
+}
+console.log(`[page] ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
