@@ -5,7 +5,7 @@
 // open(url) gives a page with goto, evaluate, press, set_files, drop,
 // problems and close; Chromium's also has raw, its puppeteer page, for what
 // only Chromium can be asked.
-import {spawn} from "node:child_process";
+import {execFileSync, spawn} from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
@@ -586,4 +586,33 @@ export async function expect_canvas(page, expected, timeout = 6000) {
     await new Promise(resolve => setTimeout(resolve, 30));
   }
   return 0;
+}
+
+// The results of one run of tests, named name in what it prints: check()
+// counts a result and prints a failure; expect_picture() checks that the
+// canvas shows what pelk_snapshot renders for the file of work after the keys
+// (pelk_snapshot's names); done() prints the counts and ends the process, 1
+// if any failed. The line of counts is not CTest's "failed out of N":
+// scripts/test-web's line of all runs is the one that counts.
+export function results(name, snapshot, work) {
+  let passed = 0, failed = 0, pictures = 0;
+  const check = (ok, label, detail = "") => {
+    if (ok) {
+      ++passed;
+    } else {
+      ++failed;
+      console.log(`FAIL [${name}] ` + label + (detail ? ": " + detail : ""));
+    }
+  };
+  const expect_picture = async (page, file, keys, label) => {
+    const out = path.join(work, `expected-${name}-${++pictures}.png`);
+    execFileSync(snapshot, [file, out, ...keys], {cwd: work});
+    const differ = await expect_canvas(page, png_rgb(out));
+    check(differ === 0, label, `${differ} pixels differ`);
+  };
+  const done = () => {
+    console.log(`[${name}] ${passed} passed, ${failed} failed`);
+    process.exit(failed ? 1 : 0);
+  };
+  return {check, expect_picture, done};
 }

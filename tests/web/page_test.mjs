@@ -11,27 +11,16 @@
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import {choose, chromium_page, close, expect_canvas, launch, png_rgb, serve, snapshot_keys, wait_ended, wait_shown,
+import {choose, chromium_page, close, launch, results, serve, snapshot_keys, wait_ended, wait_shown,
         wait_until} from "./browser.mjs";
 
 const [web_dir, snapshot, work] = process.argv.slice(2);
 const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
-let passed = 0, failed = 0, pictures = 0;
+const {check, expect_picture: expect_snapshot, done} = results("page", snapshot, work);
 
-function check(ok, label, detail = "") {
-  if (ok) {
-    ++passed;
-  } else {
-    ++failed;
-    console.log("FAIL [page] " + label + (detail ? ": " + detail : ""));
-  }
-}
-
+// The keys as words of the sequences, which the pad's taps are turned into.
 async function expect_picture(page, file, words, label) {
-  const out = path.join(work, `page-expected-${++pictures}.png`);
-  execFileSync(snapshot, [file, out, ...snapshot_keys(words)], {cwd: work});
-  const differ = await expect_canvas(page, png_rgb(out));
-  check(differ === 0, label, `${differ} pixels differ`);
+  await expect_snapshot(page, file, snapshot_keys(words), label);
 }
 
 const phone = {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
@@ -309,5 +298,4 @@ try {
   await close(chromium);
   server.close();
 }
-console.log(`[page] ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+done();

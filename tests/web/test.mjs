@@ -10,12 +10,11 @@
 // Usage: node test.mjs ENGINE BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
 // ENGINE is chromium, firefox or webkit. WORK_DIR holds the files of
 // tests/window/fixtures.sh and huge.bin (5 GiB).
-import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {pathToFileURL} from "node:url";
-import {choose, close, drop, engines, expect_canvas, launch, open_page, png_rgb, press, serve, snapshot_keys,
-        wait_ended, wait_shown, wait_until} from "./browser.mjs";
+import {choose, close, drop, engines, launch, open_page, press, results, serve, snapshot_keys, wait_ended,
+        wait_shown, wait_until} from "./browser.mjs";
 
 const [engine, web_dir, snapshot, sequences, work] = process.argv.slice(2);
 if (!engines.includes(engine))
@@ -24,28 +23,7 @@ if (!engines.includes(engine))
 // from the top of the checkout.
 const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
 const banner = `Pelk v${version} by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/`;
-let passed = 0, failed = 0, pictures = 0;
-
-function check(ok, label, detail = "") {
-  if (ok) {
-    ++passed;
-  } else {
-    ++failed;
-    console.log(`FAIL [${engine}] ` + label + (detail ? ": " + detail : ""));
-  }
-}
-
-// What pelk_snapshot shows for the file after the keys (snapshot names).
-function expected(file, keys) {
-  const out = path.join(work, `expected-${engine}-${++pictures}.png`);
-  execFileSync(snapshot, [file, out, ...keys], {cwd: work});
-  return png_rgb(out);
-}
-
-async function expect_picture(page, file, keys, label) {
-  const differ = await expect_canvas(page, expected(file, keys));
-  check(differ === 0, label, `${differ} pixels differ`);
-}
+const {check, expect_picture, done} = results(engine, snapshot, work);
 
 async function press_all(page, words) {
   for (const word of words)
@@ -295,6 +273,4 @@ try {
   await close(browser);
   server.close();
 }
-// Not "failed out of N": scripts/test-web's line of all engines is the one counted.
-console.log(`[${engine}] ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+done();
