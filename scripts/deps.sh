@@ -87,6 +87,31 @@ pelk_private_apt() {
   apt-get "${pelk_private_options[@]}" "$@" 2> >(grep -v '^W: Download is performed unsandboxed' >&2)
 }
 
+# The packages that PACKAGE... depend on (Depends, Pre-Depends), recursively,
+# one a line; those for which the command SKIP succeeds are left out and not
+# followed. apt-cache gets the options given before the packages:
+# pelk_depends_closure SKIP [OPTION...] -- PACKAGE...
+pelk_depends_closure() {
+  local skip=$1 options=() seen=" " frontier next dep
+  shift
+  while [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  frontier=("$@")
+  while [ ${#frontier[@]} -gt 0 ]; do
+    next=()
+    for dep in $(apt-cache "${options[@]}" depends --no-recommends --no-suggests "${frontier[@]}" |
+      awk '$1 ~ /Depends:$/ && $2 !~ /^</ {sub(/:any$/, "", $2); print $2}'); do
+      [[ $seen == *" $dep "* ]] && continue
+      seen+="$dep "
+      "$skip" "$dep" || { echo "$dep"; next+=("$dep"); }
+    done
+    frontier=("${next[@]}")
+  done
+}
+
 # The kind of SDL 1.2 to build against: classic or sdl12-compat. One that is
 # installed, of either kind, stays: the two replace each other, and their
 # source packages tell them apart under either's package names. Where there
@@ -102,6 +127,16 @@ pelk_sdl_kind() {
     esac
   done
   if pelk_classic_offered; then echo classic; else echo sdl12-compat; fi
+}
+
+# The packages of SDL 1.2 of KIND (classic or sdl12-compat) that a build
+# against it unpacks: the development package, then the libraries.
+pelk_sdl_packages() {
+  if [ "$1" = classic ]; then
+    echo libsdl1.2-dev libsdl1.2debian
+  else
+    echo libsdl1.2-compat-dev libsdl1.2-compat libsdl1.2-compat-shim
+  fi
 }
 
 # Its development package: sdl12-compat's is libsdl1.2-compat-dev, or
