@@ -3,6 +3,8 @@
 // fail and for normal runs ended by a quit request.
 #include <gtest/gtest.h>
 
+#include "tests/support/program_start.h"
+
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
@@ -191,10 +193,17 @@ Outcome run(Launch launch)
 }
 
 // Whether the kernel gives a program started without arguments an argument 0
-// of its own (an empty one), so that it sees one argument, not none.
+// of its own (an empty one), so that it sees one argument, not none. The probe
+// gets the test's environment, as the cases do: a program of another
+// architecture finds its emulator's libraries through it.
 bool kernel_adds_argument_0()
 {
-    static const bool adds = run({PELK_ARGC_PROBE, {}, {}, "/"}).status == 1;
+    static const bool adds = [] {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry)
+            environment.emplace_back(*entry);
+        return run({PELK_ARGC_PROBE, {}, environment, "/"}).status == 1;
+    }();
     return adds;
 }
 
@@ -304,6 +313,8 @@ class DriverTest : public ::testing::TestWithParam<DriverCase> {
 protected:
     void SetUp() override
     {
+        if (const std::string why = why_program_cannot_start(PELK_BINARY); !why.empty())
+            GTEST_SKIP() << why;
         std::string pattern = (fs::temp_directory_path() / "pelk-driver-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
         scratch = pattern;
