@@ -15,8 +15,8 @@ PELK_ARCH_PACKAGES=(dpkg-dev qemu-user-static)
 
 # arch_setup ARCH: sets arch, arch_dir, arch_root, arch_triplet (the GNU
 # type, which prefixes the cross compiler's names), arch_multiarch and
-# arch_qemu, arch_cmake (CMake's options for a build against arch_root) and
-# arch_wanted; where arch_root does not hold those packages yet, it reads the
+# arch_qemu and arch_cmake (CMake's options for a build against arch_root);
+# where arch_root does not hold the packages wanted yet, it reads the
 # target's package lists. Status 77 where the machine's Debian has no packages
 # or no cross compiler for ARCH (riscv64 before Debian 13).
 arch_setup() {
@@ -29,8 +29,9 @@ arch_setup() {
   arch_qemu=/usr/bin/qemu-${arch_qemu_cpus[$arch]}-static
   arch_cmake=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/cross.cmake" "-DPELK_CROSS_ARCH=$arch"
     "-DPELK_CROSS_SYSROOT=$arch_root" "-DPELK_CROSS_EMULATOR=$arch_qemu")
-  arch_wanted="$(pelk_sdl_packages "$(pelk_sdl_kind)") libgtest-dev libpng-dev zlib1g-dev libx11-dev x11proto-dev libstdc++6"
-  [ "$(cat "$arch_dir/unpacked" 2>/dev/null)" != "$arch_wanted" ] || return 0
+  arch_wanted="libgtest-dev libpng-dev zlib1g-dev libx11-dev x11proto-dev libstdc++6"
+  arch_unpacked="SDL 1.2: $(pelk_sdl_kind); $arch_wanted"
+  [ "$(cat "$arch_dir/unpacked" 2>/dev/null)" != "$arch_unpacked" ] || return 0
   local sources mirror
   sources=$(pelk_debian_sources)
   mirror=${sources%% *}
@@ -58,14 +59,13 @@ arch_not_followed() { [[ $1 == *-dev ]]; }
 # root for qemu's -L and the linker; where the packages lay their libraries
 # only under /usr (a merged /usr), /lib and its kind point there.
 arch_unpack() {
-  local extra deb link target dir
-  [ "$(cat "$arch_dir/unpacked" 2>/dev/null)" != "$arch_wanted" ] || return 0
+  local wanted extra deb link target dir
+  [ "$(cat "$arch_dir/unpacked" 2>/dev/null)" != "$arch_unpacked" ] || return 0
   rm -rf "$arch_root" "$arch_dir/debs" "$arch_dir/unpacked"
   mkdir -p "$arch_dir/debs" "$arch_root/DEBIAN"
-  # shellcheck disable=SC2086 # a list of names
-  mapfile -t extra < <(pelk_depends_closure arch_not_followed "${pelk_private_options[@]}" -- $arch_wanted)
-  # shellcheck disable=SC2086
-  (cd "$arch_dir/debs" && pelk_private_apt download -q $arch_wanted "${extra[@]}" >"$arch_dir/download.log" 2>&1) ||
+  read -ra wanted <<<"$(pelk_sdl_packages "$(pelk_sdl_kind)" "${pelk_private_options[@]}") $arch_wanted"
+  mapfile -t extra < <(pelk_depends_closure arch_not_followed "${pelk_private_options[@]}" -- "${wanted[@]}")
+  (cd "$arch_dir/debs" && pelk_private_apt download -q "${wanted[@]}" "${extra[@]}" >"$arch_dir/download.log" 2>&1) ||
     { cat "$arch_dir/download.log"; return 1; }
   for deb in "$arch_dir"/debs/*.deb; do
     dpkg-deb -x "$deb" "$arch_root"
@@ -82,6 +82,6 @@ arch_unpack() {
   for dir in "$arch_root"/usr/lib*; do
     [ -e "$arch_root/${dir##*/}" ] || ln -s "usr/${dir##*/}" "$arch_root/${dir##*/}"
   done
-  echo "$arch_wanted" >"$arch_dir/unpacked"
+  echo "$arch_unpacked" >"$arch_dir/unpacked"
 }
 

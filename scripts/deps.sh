@@ -130,9 +130,12 @@ pelk_sdl_kind() {
 }
 
 # The packages of SDL 1.2 of KIND (classic or sdl12-compat) that a build
-# against it unpacks: the development package, then the libraries.
+# against it unpacks, as apt offers them with the options that follow: the
+# development package, then the libraries. Where sdl12-compat has taken over
+# classic SDL's names (Debian 13), it goes by those.
+# pelk_sdl_packages KIND [OPTION...]
 pelk_sdl_packages() {
-  if [ "$1" = classic ]; then
+  if [ "$1" = classic ] || pelk_offered_from libsdl1.2-dev sdl12-compat "${@:2}"; then
     echo libsdl1.2-dev libsdl1.2debian
   else
     echo libsdl1.2-compat-dev libsdl1.2-compat libsdl1.2-compat-shim
