@@ -11,7 +11,9 @@
 
 # The architectures, each with the name qemu-user gives its processor.
 declare -A arch_qemu_cpus=([arm64]=aarch64 [armhf]=arm [i386]=i386 [s390x]=s390x [ppc64el]=ppc64le [riscv64]=riscv64)
-PELK_ARCH_PACKAGES=(dpkg-dev qemu-user-static)
+# dpkg-architecture, qemu-user, and mount for binfmt_misc, which a bare root
+# may lack.
+PELK_ARCH_PACKAGES=(dpkg-dev qemu-user-static mount)
 
 # arch_setup ARCH: sets arch, arch_dir, arch_root, arch_triplet (the GNU
 # type, which prefixes the cross compiler's names), arch_multiarch and

@@ -7,11 +7,15 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 // Empty where PROGRAM starts (it runs with no arguments), else why it cannot.
+// An emulator may report a failed start only as the child's status 127, the
+// shell's "not started", which no program of Pelk's ends with.
 inline std::string why_program_cannot_start(const char* program)
 {
     posix_spawn_file_actions_t actions;
@@ -19,16 +23,16 @@ inline std::string why_program_cannot_start(const char* program)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(program), nullptr};
-    char* envp[] = {nullptr};
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, program, &actions, nullptr, argv, envp);
+    const int error = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error == ENOEXEC)
-        return std::string(program) + " cannot start here: " + std::strerror(error) +
-               " (a program of another architecture, and no binfmt_misc to run it under an emulator)";
+    int status = 0;
+    if (error == 0)
+        waitpid(pid, &status, 0);
+    if (error == ENOEXEC || (error == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 127))
+        return std::string(program) +
+               " cannot start here (a program of another architecture, and no binfmt_misc to run it under an emulator)";
     if (error != 0)
         return std::string(program) + " cannot start: " + std::strerror(error);
-    int status = 0;
-    waitpid(pid, &status, 0);
     return {};
 }
