@@ -31,7 +31,7 @@ arch_setup() {
   arch_qemu=/usr/bin/qemu-${arch_qemu_cpus[$arch]}-static
   arch_cmake=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/cross.cmake" "-DPELK_CROSS_ARCH=$arch"
     "-DPELK_CROSS_SYSROOT=$arch_root" "-DPELK_CROSS_EMULATOR=$arch_qemu")
-  arch_wanted="libgtest-dev libpng-dev zlib1g-dev libx11-dev x11proto-dev libstdc++6"
+  arch_wanted="libgtest-dev libpng-dev zlib1g-dev libx11-dev x11proto-dev libstdc++6 libgl1"
   arch_unpacked="SDL 1.2: $(pelk_sdl_kind); $arch_wanted"
   [ "$(cat "$arch_dir/unpacked" 2>/dev/null)" != "$arch_unpacked" ] || return 0
   local sources mirror
@@ -50,8 +50,9 @@ arch_setup() {
 }
 
 # What the build and the tests unpack: the development packages, whose own
-# development packages are left out, and the C++ library; the rest comes
-# along as their dependencies.
+# development packages are left out, the C++ library, and OpenGL's, which
+# SDL 2 loads where a user asks for its OpenGL renderer; the rest comes along
+# as their dependencies.
 arch_not_followed() { [[ $1 == *-dev ]]; }
 
 # Downloads and unpacks the target's packages into arch_root, once for a
