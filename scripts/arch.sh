@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034
 # Pelk for another architecture of Debian's, built on this machine: the
 # target's packages that the build and the tests need (SDL 1.2 of the kind the
 # machine has, GoogleTest, libpng, libX11) and what they need at run time,
