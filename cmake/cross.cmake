@@ -24,7 +24,7 @@ foreach(library IN LISTS cross_private_libraries)
 endforeach()
 list(REMOVE_DUPLICATES cross_link_dirs)
 list(JOIN cross_link_dirs : cross_rpath_link)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${cross_rpath_link}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "\"-Wl,-rpath-link,${cross_rpath_link}\"")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELK_CROSS_EMULATOR} -L ${PELK_CROSS_SYSROOT})
 
 set(CMAKE_FIND_ROOT_PATH ${PELK_CROSS_SYSROOT})
@@ -32,8 +32,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# SDL's pkg-config file names its prefix from where it lies (scripts/arch.sh).
 set(ENV{PKG_CONFIG_LIBDIR} "${PELK_CROSS_SYSROOT}/usr/lib/${cross_MULTIARCH}/pkgconfig:${PELK_CROSS_SYSROOT}/usr/share/pkgconfig")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} ${PELK_CROSS_SYSROOT})
 
 # The package is the target's, and dpkg-shlibdeps takes its dependencies from
 # the target's libraries (see cmake/packaging.cmake).

@@ -60,7 +60,8 @@ arch_not_followed() { [[ $1 == *-dev ]]; }
 # arch_root/DEBIAN, where dpkg-shlibdeps finds them for the libraries below it.
 # Absolute symbolic links become relative ones, so that they stay inside the
 # root for qemu's -L and the linker; where the packages lay their libraries
-# only under /usr (a merged /usr), /lib and its kind point there.
+# only under /usr (a merged /usr), /lib and its kind point there. SDL's
+# pkg-config file finds its prefix from where it lies.
 arch_unpack() {
   local wanted extra deb link target dir
   [ "$(cat "$arch_dir/unpacked" 2>/dev/null)" != "$arch_unpacked" ] || return 0
@@ -85,6 +86,7 @@ arch_unpack() {
   for dir in "$arch_root"/usr/lib*; do
     [ -e "$arch_root/${dir##*/}" ] || ln -s "usr/${dir##*/}" "$arch_root/${dir##*/}"
   done
+  pelk_pc_relative "$arch_root/usr/lib/$arch_multiarch/pkgconfig/sdl.pc"
   echo "$arch_unpacked" >"$arch_dir/unpacked"
 }
 

@@ -87,6 +87,14 @@ pelk_private_apt() {
   apt-get "${pelk_private_options[@]}" "$@" 2> >(grep -v '^W: Download is performed unsandboxed' >&2)
 }
 
+# Points the pkg-config file FILE of packages unpacked into a folder of their
+# own at that folder: its prefix, relative to the file, which pkg-config
+# writes out with its spaces escaped.
+pelk_pc_relative() {
+  # shellcheck disable=SC2016 # pkg-config's variable
+  sed -i --follow-symlinks 's|^prefix=.*|prefix=${pcfiledir}/../../..|' "$1"
+}
+
 # The packages that PACKAGE... depend on (Depends, Pre-Depends), recursively,
 # one a line; those for which the command SKIP succeeds are left out and not
 # followed. apt-cache gets the options given before the packages:

@@ -62,7 +62,6 @@ other_unpack() {
   (cd "$other_dir/debs" && apt-get "${other_apt[@]}" download -q "${other_packages[@]}" "${extra[@]}" 2>"$other_dir/download.log") ||
     { cat "$other_dir/download.log"; return 1; }
   for deb in "$other_dir"/debs/*.deb; do dpkg -x "$deb" "$other_dir/root"; done
-  # Relative to the file, which pkg-config writes out with its spaces escaped.
-  sed -i --follow-symlinks 's|^prefix=.*|prefix=${pcfiledir}/../../..|' "$other_libdir/pkgconfig/sdl.pc"
+  pelk_pc_relative "$other_libdir/pkgconfig/sdl.pc"
   touch "$other_dir/unpacked"
 }
