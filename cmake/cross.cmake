@@ -25,6 +25,9 @@ endforeach()
 list(REMOVE_DUPLICATES cross_link_dirs)
 list(JOIN cross_link_dirs : cross_rpath_link)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "\"-Wl,-rpath-link,${cross_rpath_link}\"")
+# Nor in the build tree: qemu finds the libraries where the target keeps them,
+# and a path in the program would still take its room after installing.
+set(CMAKE_SKIP_BUILD_RPATH ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELK_CROSS_EMULATOR} -L ${PELK_CROSS_SYSROOT})
 
 set(CMAKE_FIND_ROOT_PATH ${PELK_CROSS_SYSROOT})
