@@ -1,10 +1,11 @@
 # shellcheck shell=bash
 # Sourced by the window tests: a private Xvfb, Pelk in it, and its normal end.
-# Expects PELK, and how where the script has cases. When the test fails, its
-# work directory $tmp moves to NAME_HOW.failed in the directory the test
-# started in (the build tree), so that nothing stays behind in the temporary
-# directory; a skipped test (status 77) keeps nothing. Where PELK cannot start
-# here, the test is skipped.
+# Expects PELK (but for a script that runs a program of its own), and how
+# where the script has cases. When the test fails, its work directory $tmp
+# moves to NAME_HOW.failed in the directory the test started in (the build
+# tree), so that nothing stays behind in the temporary directory; a skipped
+# test (status 77) keeps nothing. Where PELK cannot start here, the test is
+# skipped.
 
 tmp=$(mktemp -d)
 kept=$PWD/$(basename "$0" .sh)${how:+_$how}.failed
@@ -13,7 +14,6 @@ pelk_pid=
 window=
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/pack.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../support/program_start.sh"
-skip_unless_starts "$PELK"
 banner=$'\nPelk v'"$PELK_VERSION"$' by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/\n'
 
 finish() {
@@ -29,6 +29,7 @@ finish() {
   fi
 }
 trap finish EXIT
+[ -z "${PELK:-}" ] || skip_unless_starts "$PELK"
 
 # Starts Xvfb on a free display and points DISPLAY and SDL at it. An X server
 # resets when its last client leaves and refuses connections meanwhile; classic
