@@ -31,4 +31,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://pelk.example.org/)
 # dpkg-shlibdeps names libsdl1.2debian, which the classic SDL 1.2 package is
 # and sdl12-compat's libsdl1.2-compat-shim provides: either one will do.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is of its target's architecture, and its libraries
+# are those of the target's, in the sysroot (see cmake/cross.cmake).
+if(PELK_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PELK_DEBIAN_ARCH})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PELK_SHLIBDEPS_DIRS})
+endif()
 include(CPack)

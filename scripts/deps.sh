@@ -87,6 +87,39 @@ pelk_private_apt() {
   apt-get "${pelk_private_options[@]}" "$@" 2> >(grep -v '^W: Download is performed unsandboxed' >&2)
 }
 
+# Points the pkg-config file FILE of packages unpacked into a folder of their
+# own at that folder: its prefix, relative to the file, which pkg-config
+# writes out with its spaces escaped.
+pelk_pc_relative() {
+  # shellcheck disable=SC2016 # pkg-config's variable
+  sed -i --follow-symlinks 's|^prefix=.*|prefix=${pcfiledir}/../../..|' "$1"
+}
+
+# The packages that PACKAGE... depend on (Depends, Pre-Depends), recursively,
+# one a line; those for which the command SKIP succeeds are left out and not
+# followed. apt-cache gets the options given before the packages:
+# pelk_depends_closure SKIP [OPTION...] -- PACKAGE...
+pelk_depends_closure() {
+  local skip=$1 options=() seen=" " frontier next dep
+  shift
+  while [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  frontier=("$@")
+  while [ ${#frontier[@]} -gt 0 ]; do
+    next=()
+    for dep in $(apt-cache "${options[@]}" depends --no-recommends --no-suggests "${frontier[@]}" |
+      awk '$1 ~ /Depends:$/ && $2 !~ /^</ {sub(/:any$/, "", $2); print $2}'); do
+      [[ $seen == *" $dep "* ]] && continue
+      seen+="$dep "
+      "$skip" "$dep" || { echo "$dep"; next+=("$dep"); }
+    done
+    frontier=("${next[@]}")
+  done
+}
+
 # The kind of SDL 1.2 to build against: classic or sdl12-compat. One that is
 # installed, of either kind, stays: the two replace each other, and their
 # source packages tell them apart under either's package names. Where there
@@ -102,6 +135,19 @@ pelk_sdl_kind() {
     esac
   done
   if pelk_classic_offered; then echo classic; else echo sdl12-compat; fi
+}
+
+# The packages of SDL 1.2 of KIND (classic or sdl12-compat) that a build
+# against it unpacks, as apt offers them with the options that follow: the
+# development package, then the libraries. Where sdl12-compat has taken over
+# classic SDL's names (Debian 13), it goes by those.
+# pelk_sdl_packages KIND [OPTION...]
+pelk_sdl_packages() {
+  if [ "$1" = classic ] || pelk_offered_from libsdl1.2-dev sdl12-compat "${@:2}"; then
+    echo libsdl1.2-dev libsdl1.2debian
+  else
+    echo libsdl1.2-compat-dev libsdl1.2-compat libsdl1.2-compat-shim
+  fi
 }
 
 # Its development package: sdl12-compat's is libsdl1.2-compat-dev, or

@@ -9,15 +9,10 @@
 
 # The other SDL 1.2: its name, the packages to unpack, and the library
 # package whose run-time dependencies come along where they are missing.
-if [ "$(pelk_sdl_kind)" = classic ]; then
-  other_kind=sdl12-compat
-  other_packages=(libsdl1.2-compat-dev libsdl1.2-compat libsdl1.2-compat-shim)
-  other_library=libsdl1.2-compat-shim
-else
-  other_kind=classic
-  other_packages=(libsdl1.2-dev libsdl1.2debian)
-  other_library=libsdl1.2debian
-fi
+other_kind=classic
+[ "$(pelk_sdl_kind)" != classic ] || other_kind=sdl12-compat
+read -ra other_packages <<<"$(pelk_sdl_packages "$other_kind")"
+other_library=${other_packages[-1]}
 other_dir=$PWD/build-other-sdl/$other_kind
 other_libdir=$other_dir/root/usr/lib/$(gcc -print-multiarch)
 
@@ -51,18 +46,7 @@ other_offered() {
 }
 
 # The library's run-time dependencies that this machine lacks, recursively.
-other_missing_runtime() {
-  local queue=("$other_library") seen=" " package dep
-  while [ ${#queue[@]} -gt 0 ]; do
-    package=${queue[0]}
-    queue=("${queue[@]:1}")
-    for dep in $(apt-cache "${other_apt[@]}" depends --no-recommends --no-suggests "$package" | awk '$1 ~ /Depends:$/ && $2 !~ /^</ {print $2}'); do
-      [[ $seen == *" $dep "* ]] && continue
-      seen+="$dep "
-      pelk_installed "$dep" || { echo "$dep"; queue+=("$dep"); }
-    done
-  done
-}
+other_missing_runtime() { pelk_depends_closure pelk_installed "${other_apt[@]}" -- "$other_library"; }
 
 other_unpack() {
   [ ! -f "$other_dir/unpacked" ] || return 0
@@ -78,7 +62,6 @@ other_unpack() {
   (cd "$other_dir/debs" && apt-get "${other_apt[@]}" download -q "${other_packages[@]}" "${extra[@]}" 2>"$other_dir/download.log") ||
     { cat "$other_dir/download.log"; return 1; }
   for deb in "$other_dir"/debs/*.deb; do dpkg -x "$deb" "$other_dir/root"; done
-  # Relative to the file, which pkg-config writes out with its spaces escaped.
-  sed -i --follow-symlinks 's|^prefix=.*|prefix=${pcfiledir}/../../..|' "$other_libdir/pkgconfig/sdl.pc"
+  pelk_pc_relative "$other_libdir/pkgconfig/sdl.pc"
   touch "$other_dir/unpacked"
 }

@@ -3,6 +3,8 @@
 // fail and for normal runs ended by a quit request.
 #include <gtest/gtest.h>
 
+#include "tests/support/program_start.h"
+
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
@@ -37,8 +39,10 @@ const std::string BANNER =
 const std::string QUIT_MESSAGES = "\n" + BANNER;
 constexpr int DEFAULT_TIMEOUT_MS = 10000;
 // Time the running viewer gets after SDL has taken over SIGTERM, before the
-// quit request is sent.
+// quit request is sent; under an emulator, which hides that moment (see
+// settle_time), the time from its start.
 constexpr milliseconds SETTLE_TIME(300);
+constexpr milliseconds EMULATED_SETTLE_TIME(3000);
 
 std::string usage(const std::string& argument_0) { return BANNER + "\nusage: " + argument_0 + " filename\n"; }
 
@@ -84,16 +88,24 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return result;
 }
 
-// Whether the child catches SIGTERM yet. SDL installs that handler when its
-// video subsystem starts, and turns the signal into a quit request.
-bool catches_sigterm(pid_t pid)
+// How long the child still needs before a quit request, or nothing while it
+// does not catch SIGTERM yet. SDL installs that handler when its video
+// subsystem starts, and turns the signal into a quit request. An emulator
+// (qemu-user) catches every signal itself from its start, SIGUSR2 too, which
+// SDL leaves alone: there the mask tells nothing of the program.
+std::optional<milliseconds> settle_time(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.starts_with("SigCgt:"))
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
+        if (line.starts_with("SigCgt:")) {
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if ((caught >> (SIGUSR2 - 1)) & 1)
+                return EMULATED_SETTLE_TIME;
+            if ((caught >> (SIGTERM - 1)) & 1)
+                return SETTLE_TIME;
+        }
+    return std::nullopt;
 }
 
 struct Launch {
@@ -149,6 +161,7 @@ Outcome run(Launch launch)
     int open_pipes = 2;
     const Clock::time_point deadline = Clock::now() + milliseconds(launch.timeout_ms);
     std::optional<Clock::time_point> running_since;
+    milliseconds settle{};
     bool quit_sent = false;
     while (open_pipes > 0) {
         const Clock::time_point now = Clock::now();
@@ -158,9 +171,12 @@ Outcome run(Launch launch)
             break;
         }
         if (launch.quit && !quit_sent) {
-            if (!running_since && catches_sigterm(pid))
-                running_since = now;
-            if (running_since && now - *running_since >= SETTLE_TIME) {
+            if (!running_since)
+                if (const std::optional<milliseconds> time = settle_time(pid)) {
+                    running_since = now;
+                    settle = *time;
+                }
+            if (running_since && now - *running_since >= settle) {
                 kill(pid, SIGTERM);
                 quit_sent = true;
             }
@@ -191,10 +207,17 @@ Outcome run(Launch launch)
 }
 
 // Whether the kernel gives a program started without arguments an argument 0
-// of its own (an empty one), so that it sees one argument, not none.
+// of its own (an empty one), so that it sees one argument, not none. The probe
+// gets the test's environment, as the cases do: a program of another
+// architecture finds its emulator's libraries through it.
 bool kernel_adds_argument_0()
 {
-    static const bool adds = run({PELK_ARGC_PROBE, {}, {}, "/"}).status == 1;
+    static const bool adds = [] {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry)
+            environment.emplace_back(*entry);
+        return run({PELK_ARGC_PROBE, {}, environment, "/"}).status == 1;
+    }();
     return adds;
 }
 
@@ -304,6 +327,8 @@ class DriverTest : public ::testing::TestWithParam<DriverCase> {
 protected:
     void SetUp() override
     {
+        if (const std::string why = why_program_cannot_start(PELK_BINARY); !why.empty())
+            GTEST_SKIP() << why;
         std::string pattern = (fs::temp_directory_path() / "pelk-driver-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
         scratch = pattern;

@@ -7,6 +7,7 @@
 #include "core/render/views.h"
 #include "core/viewer/viewer.h"
 #include "tests/support/cache_room.h"
+#include "tests/support/program_start.h"
 #include "tests/support/view_fixture.h"
 
 #include <fcntl.h>
@@ -456,6 +457,8 @@ TEST_F(hostile, PagingThroughEveryPageLeavesTheFileUnchanged)
 // file as it was.
 TEST_F(hostile, ProgramOpensTheFileReadOnlyAndLeavesItUnchanged)
 {
+    if (const std::string why = why_program_cannot_start(PELK_BINARY); !why.empty())
+        GTEST_SKIP() << why;
     const fs::path path = make_watched_file(directory / "shown.bin", pseudo_random_bytes(3 * PAGE + 7, 5));
     const FileState before = file_state(path);
     setenv("SDL_VIDEODRIVER", "dummy", 1);

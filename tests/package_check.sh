@@ -1,12 +1,34 @@
 #!/usr/bin/env bash
 # Checks of what users get:
-# package_check.sh BUILD_DIR install|man|desktop|deb|version|reproducible
+# package_check.sh BUILD_DIR install|man|desktop|deb|installed|version|reproducible
 set -euo pipefail
 build=$1
 source=$(cd "$(dirname "$0")/.." && pwd)
 . "$source/scripts/pack.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+
+# A cross build's package is its target's: built again with the same
+# toolchain and sysroot, its program run under qemu (see cmake/cross.cmake).
+cached() { sed -n "s|^$1:[A-Z]*=||p" "$build/CMakeCache.txt"; }
+arch=$(cached PELK_CROSS_ARCH)
+cross=() run=()
+if [ -n "$arch" ]; then
+  for variable in CMAKE_TOOLCHAIN_FILE PELK_CROSS_ARCH PELK_CROSS_SYSROOT PELK_CROSS_EMULATOR; do
+    cross+=("-D$variable=$(cached "$variable")")
+  done
+  run=("$(cached PELK_CROSS_EMULATOR)" -L "$(cached PELK_CROSS_SYSROOT)")
+else
+  arch=$(dpkg --print-architecture)
+fi
+deb_name=pelk_${PELK_VERSION}_$arch.deb
+
+# The package of the build, in $tmp.
+make_deb() {
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
+  deb=$tmp/$deb_name
+  [ -f "$deb" ] || { echo "no $deb"; ls "$tmp"; exit 1; }
+}
 
 formats=('[raw:1bpp hi]' '[raw:2bpp hi]' '[raw:2bpp lo]' '[raw:4bpp hi]' '[raw:4bpp lo]' '[raw:byte]'
   '[8x8:1bpp hi]' '[8x8:2bpp SNES]' '[8x8:2bpp NES]' '[8x8:4bpp SNES]' '[8x8:4bpp Genesis]'
@@ -49,11 +71,10 @@ desktop)
   done
   ;;
 deb)
-  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
-  deb=$tmp/pelk_${PELK_VERSION}_$(dpkg --print-architecture).deb
-  [ -f "$deb" ] || { echo "no $deb"; ls "$tmp"; exit 1; }
-  dpkg-deb -f "$deb" Package Version Depends
-  [ "$(dpkg-deb -f "$deb" Package)" = pelk ] && [ "$(dpkg-deb -f "$deb" Version)" = "$PELK_VERSION" ]
+  make_deb
+  dpkg-deb -f "$deb" Package Version Architecture Depends
+  [ "$(dpkg-deb -f "$deb" Package)" = pelk ] && [ "$(dpkg-deb -f "$deb" Version)" = "$PELK_VERSION" ] &&
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]
   dpkg-deb -f "$deb" Depends | grep -qE '(^|, )libsdl1\.2debian( \(>= 1\.2\.15\))?(,|$)' ||
     { echo "no dependency on libsdl1.2debian"; exit 1; }
   dpkg-deb -c "$deb" >"$tmp/contents.txt"
@@ -63,6 +84,30 @@ deb)
   # Lintian leaves files in the temporary directory; here they go with $tmp.
   TMPDIR=$tmp lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1 || { cat "$tmp/lintian.txt"; exit 1; }
   cat "$tmp/lintian.txt"
+  ;;
+installed)
+  # dpkg installs the package into a scratch root of its own, for any
+  # architecture, and the program installed starts: without a file it prints
+  # its usage and ends with status 1.
+  make_deb
+  root=$tmp/root
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status"
+  dpkg --root="$root" --log=/dev/null --force-architecture --force-depends -i "$deb" >"$tmp/dpkg.log" 2>&1 ||
+    { cat "$tmp/dpkg.log"; exit 1; }
+  [ "$(dpkg-query --root="$root" -W -f '${Status} ${Architecture}' pelk)" = "install ok installed $arch" ] ||
+    { echo "dpkg's record of the package:"; dpkg-query --root="$root" -s pelk; exit 1; }
+  for f in "${files[@]}"; do
+    [ -f "$root/$f" ] || { echo "not installed: $f"; exit 1; }
+  done
+  status=0
+  "${run[@]}" "$root/usr/bin/pelk" >"$tmp/out" 2>"$tmp/err" || status=$?
+  if [ "$status" -ne 1 ] || [ -s "$tmp/out" ] || ! head -n 1 "$tmp/err" | grep -qx "Pelk v$PELK_VERSION .*" ||
+    [ "$(tail -n 1 "$tmp/err")" != "usage: $root/usr/bin/pelk filename" ]; then
+    echo "the installed pelk without a file: status $status"
+    cat "$tmp/out" "$tmp/err"
+    exit 1
+  fi
   ;;
 version)
   # The documents, which name the version in words, name project()'s: FILE:LINE.
@@ -86,14 +131,13 @@ reproducible)
   # different times and with different umasks: the same bytes.
   export SOURCE_DATE_EPOCH=1700000000 TZ=UTC
   umask 022
-  arch=$(dpkg --print-architecture)
   for tree in one 'two words'; do
-    cmake -S "$source" -B "$tmp/$tree" -DCMAKE_BUILD_TYPE=Release -DPELK_TESTS=OFF >/dev/null
+    cmake -S "$source" -B "$tmp/$tree" "${cross[@]}" -DCMAKE_BUILD_TYPE=Release -DPELK_TESTS=OFF >/dev/null
     cmake --build "$tmp/$tree" -j2 >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
     (cd "$tmp/$tree" && cpack -G DEB -B "$tmp/$tree/package" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; exit 1; }
   done
-  one=$tmp/one/package/pelk_${PELK_VERSION}_$arch.deb
-  cmp "$one" "$tmp/two words/package/pelk_${PELK_VERSION}_$arch.deb"
+  one=$tmp/one/package/$deb_name
+  cmp "$one" "$tmp/two words/package/$deb_name"
   ar tv "$one" >"$tmp/times.txt"
   dpkg-deb --ctrl-tarfile "$one" | tar -tv --full-time >>"$tmp/times.txt"
   dpkg-deb --fsys-tarfile "$one" | tar -tv --full-time >>"$tmp/times.txt"

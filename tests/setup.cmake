@@ -4,4 +4,5 @@ foreach(check run_names_files_from_where_it_is_run run_without_apt_names_what_is
   add_test(NAME setup.${check}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/setup_check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${check})
 endforeach()
-set_tests_properties(setup.run_names_files_from_where_it_is_run PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy)
+set_tests_properties(setup.run_names_files_from_where_it_is_run PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=dummy
+                     SKIP_RETURN_CODE 77)

@@ -28,6 +28,8 @@ run_names_files_from_where_it_is_run)
   # Names that exist only here, not in the checkout, each with what Pelk must
   # say; with the package managers out of reach, for where the tools find
   # what the build needs none is asked.
+  . "$source/tests/support/program_start.sh"
+  skip_unless_starts "$build/pelk"
   without_tools "$tmp/bin"
   cd "$tmp"
   mkdir pictures

@@ -18,6 +18,5 @@ add_test(NAME window.frames
 foreach(how default user_opengl)
   add_test(NAME window.renderer_${how} COMMAND bash ${window_tests}/renderer.sh $<TARGET_FILE:pelk> ${how})
 endforeach()
-set_tests_properties(window.frames window.renderer_user_opengl PROPERTIES SKIP_RETURN_CODE 77)
 set_tests_properties(window.quit_escape window.quit_close window.frames window.renderer_default
-                     window.renderer_user_opengl PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 TIMEOUT 240)
+                     window.renderer_user_opengl PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 TIMEOUT 240 SKIP_RETURN_CODE 77)

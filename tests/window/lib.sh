@@ -1,9 +1,11 @@
 # shellcheck shell=bash
 # Sourced by the window tests: a private Xvfb, Pelk in it, and its normal end.
-# Expects PELK, and how where the script has cases. When the test fails, its
-# work directory $tmp moves to NAME_HOW.failed in the directory the test
-# started in (the build tree), so that nothing stays behind in the temporary
-# directory; a skipped test (status 77) keeps nothing.
+# Expects PELK (but for a script that runs a program of its own), and how
+# where the script has cases. When the test fails, its work directory $tmp
+# moves to NAME_HOW.failed in the directory the test started in (the build
+# tree), so that nothing stays behind in the temporary directory; a skipped
+# test (status 77) keeps nothing. Where PELK cannot start here, the test is
+# skipped.
 
 tmp=$(mktemp -d)
 kept=$PWD/$(basename "$0" .sh)${how:+_$how}.failed
@@ -11,6 +13,7 @@ xvfb_pid=
 pelk_pid=
 window=
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/pack.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/program_start.sh"
 banner=$'\nPelk v'"$PELK_VERSION"$' by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/\n'
 
 finish() {
@@ -26,13 +29,17 @@ finish() {
   fi
 }
 trap finish EXIT
+[ -z "${PELK:-}" ] || skip_unless_starts "$PELK"
 
 # Starts Xvfb on a free display and points DISPLAY and SDL at it. An X server
 # resets when its last client leaves and refuses connections meanwhile; classic
 # SDL connects, leaves and connects again at start-up, so without -noreset its
 # second connection fails now and then ("Couldn't open X11 display").
+# PELK_XVFB_OPTIONS: more options for Xvfb, split at spaces (scripts/test-arch
+# turns MIT-SHM off).
 start_xvfb() {
-  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp ${PELK_XVFB_OPTIONS:-} 3>"$tmp/display" 2>"$tmp/xvfb.log" &
   xvfb_pid=$!
   local display
   for _ in $(seq 200); do

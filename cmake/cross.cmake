@@ -1,0 +1,45 @@
+# Cross-compiles Pelk for another architecture of Debian's with Debian's
+# cross compiler, against the target's packages unpacked into a sysroot, and
+# runs what it builds under qemu-user (see scripts/arch.sh, which sets these):
+# PELK_CROSS_ARCH: Debian's name of the architecture (arm64, armhf, ...);
+# PELK_CROSS_SYSROOT: where the target's packages are unpacked;
+# PELK_CROSS_EMULATOR: qemu-user for the architecture.
+foreach(part GNU_TYPE GNU_CPU MULTIARCH)
+  execute_process(COMMAND dpkg-architecture -a${PELK_CROSS_ARCH} -qDEB_HOST_${part}
+                  OUTPUT_VARIABLE cross_${part} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${cross_GNU_CPU})
+set(CMAKE_LIBRARY_ARCHITECTURE ${cross_MULTIARCH})
+set(CMAKE_CXX_COMPILER ${cross_GNU_TYPE}-g++)
+# The libraries' own dependencies are looked up in the sysroot at link time,
+# also in the folders of a library's own (PulseAudio's); the programs keep no
+# path of it.
+set(cross_libdirs ${PELK_CROSS_SYSROOT}/usr/lib/${cross_MULTIARCH} ${PELK_CROSS_SYSROOT}/lib/${cross_MULTIARCH})
+set(cross_link_dirs ${cross_libdirs})
+file(GLOB cross_private_libraries ${PELK_CROSS_SYSROOT}/usr/lib/${cross_MULTIARCH}/*/lib*.so*)
+foreach(library IN LISTS cross_private_libraries)
+  get_filename_component(folder ${library} DIRECTORY)
+  list(APPEND cross_link_dirs ${folder})
+endforeach()
+list(REMOVE_DUPLICATES cross_link_dirs)
+list(JOIN cross_link_dirs : cross_rpath_link)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "\"-Wl,-rpath-link,${cross_rpath_link}\"")
+# Nor in the build tree: qemu finds the libraries where the target keeps them,
+# and a path in the program would still take its room after installing.
+set(CMAKE_SKIP_BUILD_RPATH ON)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELK_CROSS_EMULATOR} -L ${PELK_CROSS_SYSROOT})
+
+set(CMAKE_FIND_ROOT_PATH ${PELK_CROSS_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# SDL's pkg-config file names its prefix from where it lies (scripts/arch.sh).
+set(ENV{PKG_CONFIG_LIBDIR} "${PELK_CROSS_SYSROOT}/usr/lib/${cross_MULTIARCH}/pkgconfig:${PELK_CROSS_SYSROOT}/usr/share/pkgconfig")
+
+# The package is the target's, and dpkg-shlibdeps takes its dependencies from
+# the target's libraries (see cmake/packaging.cmake).
+set(PELK_DEBIAN_ARCH ${PELK_CROSS_ARCH})
+set(PELK_SHLIBDEPS_DIRS ${cross_libdirs})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PELK_CROSS_ARCH PELK_CROSS_SYSROOT PELK_CROSS_EMULATOR)
