@@ -58,6 +58,7 @@ arch_not_followed() { [[ $1 == *-dev ]]; }
 # Downloads and unpacks the target's packages into arch_root, once for a
 # given list of packages. The control files' symbols and shlibs go into
 # arch_root/DEBIAN, where dpkg-shlibdeps finds them for the libraries below it.
+# Status 77 where the mirror does not hold packages that its lists name.
 # Absolute symbolic links become relative ones, so that they stay inside the
 # root for qemu's -L and the linker; where the packages lay their libraries
 # only under /usr (a merged /usr), /lib and its kind point there. SDL's
@@ -69,8 +70,15 @@ arch_unpack() {
   mkdir -p "$arch_dir/debs" "$arch_root/DEBIAN"
   read -ra wanted <<<"$(pelk_sdl_packages "$(pelk_sdl_kind)" "${pelk_private_options[@]}") $arch_wanted"
   mapfile -t extra < <(pelk_depends_closure arch_not_followed "${pelk_private_options[@]}" -- "${wanted[@]}")
-  (cd "$arch_dir/debs" && pelk_private_apt download -q "${wanted[@]}" "${extra[@]}" >"$arch_dir/download.log" 2>&1) ||
-    { cat "$arch_dir/download.log"; return 1; }
+  if ! (cd "$arch_dir/debs" && pelk_private_apt download -q "${wanted[@]}" "${extra[@]}" >"$arch_dir/download.log" 2>&1); then
+    cat "$arch_dir/download.log"
+    # A mirror that lists packages it does not hold (seen on partial mirrors
+    # for some architectures) is no fault of Pelk's: the architecture is
+    # skipped, and says why.
+    grep -q '404 *Not Found' "$arch_dir/download.log" || return 1
+    echo "the mirror in apt's sources lists $arch packages that it does not hold (404 above): $arch is skipped"
+    return 77
+  fi
   for deb in "$arch_dir"/debs/*.deb; do
     dpkg-deb -x "$deb" "$arch_root"
     rm -rf "$arch_dir/control"

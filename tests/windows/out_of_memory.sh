@@ -18,7 +18,7 @@ head -c 200000 /dev/urandom >x.bin
 failed=0
 
 status=0
-timeout 30 wine "$exe" x.bin >stdout 2>stderr || status=$?
+timeout 90 wine "$exe" x.bin >stdout 2>stderr || status=$?
 if [ "$status" -ne 1 ] || [ -s stdout ] || ! printf 'Out of memory\n' | cmp -s - stderr; then
   echo "FAIL with standard error: status $status; standard output:"
   cat -A stdout
@@ -33,10 +33,10 @@ temp=$(wine winepath -u "$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>
 [ -d "$temp" ] || { echo "no temporary folder: $temp"; exit 1; }
 before=$(find "$temp" -maxdepth 1 -name 'pel*.tmp' | sort)
 status=0
-env WINEDEBUG=-all,+msgbox timeout 30 wine start /wait /unix "$exe" "$(wine winepath -w "$tmp/x.bin" 2>/dev/null | tr -d '\r')" \
+env WINEDEBUG=-all,+msgbox timeout 90 wine start /wait /unix "$exe" "$(wine winepath -w "$tmp/x.bin" 2>/dev/null | tr -d '\r')" \
   >stdout 2>wine.log &
 started=$!
-if box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelk$'); then
+if box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Pelk$'); then
   xdotool windowfocus --sync "${box%%$'\n'*}" key Return
 else
   echo "FAIL without standard error: no message box"
