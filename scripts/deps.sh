@@ -124,7 +124,7 @@ pelk_depends_closure() {
 # installed, of either kind, stays: the two replace each other, and their
 # source packages tell them apart under either's package names. Where there
 # is none, classic SDL 1.2 if the distribution has it, for it costs less CPU
-# and memory than sdl12-compat on SDL 2 (see the README's Performance); else
+# and memory than sdl12-compat on SDL 2 (see docs/performance.md); else
 # sdl12-compat.
 pelk_sdl_kind() {
   local package

@@ -73,8 +73,9 @@ run_without_apt_names_what_is_missing)
   done
   ;;
 viewer_needs_only_sdl)
-  # Configured as the README's install commands do, with libpng, libX11 and
-  # GoogleTest out of sight: the viewer and the demo file are there to build.
+  # Configured as the install commands of docs/building.md do, with libpng,
+  # libX11 and GoogleTest out of sight: the viewer and the demo file are there
+  # to build.
   cmake -S "$source" -B "$tmp/build" -DPELK_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$tmp/cmake.log" 2>&1 ||
     { cat "$tmp/cmake.log"; exit 1; }
