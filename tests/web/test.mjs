@@ -5,6 +5,7 @@
 // says that no file is open, where the canvas was. Files handed to a page
 // still loading are shown one viewer at a time, and a page opened from disk
 // says it must be served (in Firefox, which lets it load pelk.wasm, it works).
+// Keys whose events come a frame apart act once each, with their character.
 // The served page logs no error and no request fails. scripts/test-web runs
 // this once per engine, side by side.
 // Usage: node test.mjs ENGINE BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
@@ -253,7 +254,9 @@ async function from_disk(browser) {
 // the viewer takes each key down before its keypress: each key still acts
 // once with its own character, and so does each repeat of a held one
 // ("+*4": held for 4 repeats). The events are the pad's, which carry the
-// legacy codes a keyboard's do; the canvas is checked after every key.
+// legacy codes a keyboard's do; the canvas is checked after every key. Two
+// frames apart, for the viewer, woken by a key down, asks for its frame
+// after the test has asked for the first.
 const split_cases = [
   {label: "each character key", keys: "+ + - , , . < < > 1 > 2 3 4 5 6 T 1 2 3 4 5 6 7 + - , . < > t"},
   {label: "a run of mixed keys",
