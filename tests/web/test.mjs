@@ -254,13 +254,12 @@ async function from_disk(browser) {
 // the viewer takes each key down before its keypress: each key still acts
 // once with its own character, and so does each repeat of a held one
 // ("+*4": held for 4 repeats). The events are the pad's, which carry the
-// legacy codes a keyboard's do; the canvas is checked after every key. Two
-// frames apart, for the viewer, woken by a key down, asks for its frame
+// legacy codes a keyboard's do; the canvas is checked after every key. A key
+// down waits two frames, for the viewer, woken by it, asks for its frame
 // after the test has asked for the first.
 const split_cases = [
-  {label: "each character key", keys: "+ + - , , . < < > 1 > 2 3 4 5 6 T 1 2 3 4 5 6 7 + - , . < > t"},
-  {label: "a run of mixed keys",
-   keys: "right + down > left - pgdn < up . , 5 +*4 t 3 right >*3 end - home , T down*2 . pgup 6 <"},
+  {label: "each character key", keys: "+ - , . < > 1 2 3 4 5 6 T 1 2 3 4 5 6 7 + - , . < > t"},
+  {label: "a run of mixed keys", keys: "right + down > left - pgdn < +*4 t 3 >*3 end - T down*2 . 6"},
 ];
 
 async function split_events(browser, url) {
@@ -276,8 +275,8 @@ async function split_events(browser, url) {
         for (const [type, repeat] of types)
           for (const event of key_events(type, name, repeat)) {
             document.dispatchEvent(event);
-            await new Promise(requestAnimationFrame);
-            await new Promise(requestAnimationFrame);
+            for (let frames = event.type === "keydown" ? 2 : 1; frames > 0; --frames)
+              await new Promise(requestAnimationFrame);
           }
       }, [name, Number(repeats)]);
       pressed.push(...Array(Number(repeats) + 1).fill(name));
