@@ -50,6 +50,25 @@ EM_ASYNC_JS(void, wait_for_frame, (int presented, int idle), {
 // (Emscripten's SDL leaves that to the browser's own repeat).
 EM_JS(void, tell_key_repeat, (int delay, int interval), { Module.pelkKeyRepeat = {delay, interval}; });
 
+// Emscripten's SDL gives a key down its character only from the keypress
+// that follows it; a viewer that takes the key down before that keypress (a
+// frame between the two, as browsers now and then put) gets the key's symbol
+// instead: '=' for '+', ',' for '<', nothing for '-'. The key down's own key
+// holds the character already: this sets it, before SDL sees the event, where
+// SDL reads it (keypressCharCode, as both Debian 12's and Debian 13's
+// Emscripten do), fixed, so the keypress changes nothing. Keys without one
+// printable ASCII character, and shortcuts (Ctrl or Meta, but not AltGr,
+// which is Ctrl+Alt on Windows), get U+FFFF, no character: the viewer takes
+// them by their symbol (the arrows, the keypad) or not at all.
+EM_JS(void, take_characters_from_key_downs, (), {
+    addEventListener("keydown", event => {
+        const code = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
+        const shortcut = (event.ctrlKey && !event.altKey) || event.metaKey;
+        const character = code >= 0x20 && code <= 0x7E && !shortcut ? code : 0xFFFF;
+        Object.defineProperty(event, "keypressCharCode", {get: () => character, set: () => {}});
+    }, true);
+});
+
 // The stream over the File: its position, moved by seek and read.
 off_t file_position;
 
@@ -144,5 +163,6 @@ int main()
 {
     spread_init();
     tell_key_repeat(KEY_REPEAT_DELAY, KEY_REPEAT_INTERVAL);
+    take_characters_from_key_downs();
     return platform_init();
 }

@@ -148,17 +148,24 @@ function launch_firefox(profile) {
   });
 }
 
+// A private Xvfb of 1400x900 on a free display: its process and display number.
+export async function start_xvfb() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+                     {stdio: ["ignore", "pipe", "ignore"]});
+  const display = await new Promise((resolve, reject) => {
+    xvfb.stdout.once("data", data => resolve(String(data).trim()));
+    xvfb.once("exit", () => reject(new Error("Xvfb did not start")));
+  });
+  return {xvfb, display};
+}
+
 // WebKitGTK: its WebDriver (classic W3C WebDriver, spoken here over fetch)
 // runs the MiniBrowser, which needs a display: a private Xvfb's.
 class WebKitBrowser {
   async start(server) {
     this.server = server;
-    this.xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-                      {stdio: ["ignore", "pipe", "ignore"]});
-    const display = await new Promise((resolve, reject) => {
-      this.xvfb.stdout.once("data", data => resolve(String(data).trim()));
-      this.xvfb.once("exit", () => reject(new Error("Xvfb did not start")));
-    });
+    const {xvfb, display} = await start_xvfb();
+    this.xvfb = xvfb;
     const port = await free_port();
     this.driver = spawn("WebKitWebDriver", [`--port=${port}`], {env: {...process.env, DISPLAY: ":" + display},
                                                                stdio: "ignore"});
@@ -272,7 +279,7 @@ class WebKitPage {
   }
 }
 
-function minibrowser() {
+export function minibrowser() {
   for (const dir of ["/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"])
     for (const version of ["webkit2gtk-4.1", "webkit2gtk-4.0", "webkitgtk-6.0"])
       if (fs.existsSync(`${dir}/${version}/MiniBrowser`))
@@ -289,7 +296,7 @@ function free_port() {
   });
 }
 
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+export const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // The browser of an engine; server is the one serving the page (WebKit asks
 // it of the requests that failed).

@@ -5,6 +5,7 @@
 // says that no file is open, where the canvas was. Files handed to a page
 // still loading are shown one viewer at a time, and a page opened from disk
 // says it must be served (in Firefox, which lets it load pelk.wasm, it works).
+// Keys whose events come a frame apart act once each, with their character.
 // The served page logs no error and no request fails. scripts/test-web runs
 // this once per engine, side by side.
 // Usage: node test.mjs ENGINE BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
@@ -248,6 +249,44 @@ async function from_disk(browser) {
   await page.close();
 }
 
+// Keys whose keydown, keypress and keyup come in tasks of their own, two
+// animation frames apart, as a browser now and then delivers them, so that
+// the viewer takes each key down before its keypress: each key still acts
+// once with its own character, and so does each repeat of a held one
+// ("+*4": held for 4 repeats). The events are the pad's, which carry the
+// legacy codes a keyboard's do; the canvas is checked after every key. A key
+// down waits two frames, for the viewer, woken by it, asks for its frame
+// after the test has asked for the first.
+const split_cases = [
+  {label: "each character key", keys: "+ - , . < > 1 2 3 4 5 6 T 1 2 3 4 5 6 7 + - , . < > t"},
+  {label: "a run of mixed keys", keys: "right + down > left - pgdn < +*4 t 3 >*3 end - T down*2 . 6"},
+];
+
+async function split_events(browser, url) {
+  const page = await open_page(browser, url);
+  for (const {label, keys} of split_cases) {
+    await choose(page, path.join(work, "noise.bin"));
+    await wait_shown(page, "noise.bin");
+    const pressed = [];
+    for (const word of keys.split(" ")) {
+      const [name, repeats = 0] = word.split("*");
+      await page.evaluate(async ([name, repeats]) => {
+        const types = [["keydown", false], ...Array(repeats).fill(["keydown", true]), ["keyup", false]];
+        for (const [type, repeat] of types)
+          for (const event of key_events(type, name, repeat)) {
+            document.dispatchEvent(event);
+            for (let frames = event.type === "keydown" ? 2 : 1; frames > 0; --frames)
+              await new Promise(requestAnimationFrame);
+          }
+      }, [name, Number(repeats)]);
+      pressed.push(...Array(Number(repeats) + 1).fill(name));
+      await expect_picture(page, "noise.bin", snapshot_keys(pressed), `${label}, split by frames: key ${pressed.length} (${word})`);
+    }
+    await escape(page);
+  }
+  await page.close();
+}
+
 // The tests in order, each in every engine unless it names its own, as
 // {run, engines: ["chromium"]} does for what only Chromium can be asked (its
 // puppeteer page is page.raw).
@@ -255,6 +294,7 @@ const tests = [
   {run: one_tab},
   {run: while_loading},
   {run: from_disk},
+  {run: split_events},
 ];
 
 const server = await serve(web_dir);
