@@ -54,12 +54,26 @@ start_xvfb() {
 # Starts Pelk on FILE, waits for its window "FILE - Pelk" to be mapped and
 # gives it the keyboard. Sets pelk_pid and window. The caption is compared in
 # its UTF-8 form: SDL may leave out of WM_NAME what Latin-1 cannot hold.
+# PELK_LOADER_CRASHES (Wine) names a runner whose loader, on a loaded machine,
+# now and then dies of SIGSEGV before the program runs, saying nothing: then
+# Pelk is started once more. The program's own crash is never that under Wine,
+# which reports it and ends with the exception's code.
 start_pelk() {
-  timeout 30 "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
-  pelk_pid=$!
-  local found caption
-  found=$(timeout 20 xdotool search --sync --onlyvisible --name ' - Pelk$') ||
-    { echo "no window for $1; stderr:"; cat "$tmp/stderr"; return 1; }
+  local found caption status attempt
+  for attempt in 1 2; do
+    timeout 30 "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
+    pelk_pid=$!
+    found=$(timeout 20 xdotool search --sync --onlyvisible --name ' - Pelk$') && break
+    status=
+    kill -0 "$pelk_pid" 2>/dev/null || { status=0; wait "$pelk_pid" || status=$?; }
+    if [ "$attempt" = 1 ] && [ -n "${PELK_LOADER_CRASHES:-}" ] && [ "$status" = 139 ] && [ ! -s "$tmp/stderr" ]; then
+      echo "$PELK_LOADER_CRASHES died of SIGSEGV before a window for $1, saying nothing: once more"
+      continue
+    fi
+    echo "no window for $1; stderr:"
+    cat "$tmp/stderr"
+    return 1
+  done
   window=${found%%$'\n'*}
   caption=$(xprop -id "$window" _NET_WM_NAME)
   [ "$caption" = "_NET_WM_NAME(UTF8_STRING) = \"$1 - Pelk\"" ] || { echo "caption for $1: $caption"; return 1; }
