@@ -319,13 +319,21 @@ export async function open_page(browser, url) {
 }
 
 // Until test(argument) holds on the page.
-export async function wait_until(page, test, argument, timeout = 10000) {
+// What test() gives once it gives something, asked every interval ms.
+export async function until(test, timeout, what, interval = 100) {
   const deadline = Date.now() + timeout;
-  while (!(await page.evaluate(test, argument))) {
+  for (;;) {
+    const result = await test();
+    if (result)
+      return result;
     if (Date.now() > deadline)
-      throw new Error(`waited ${timeout} ms in vain for ${test}`);
-    await sleep(20);
+      throw new Error(`waited ${timeout} ms in vain for ${what}`);
+    await sleep(interval);
   }
+}
+
+export async function wait_until(page, test, argument, timeout = 10000) {
+  await until(() => page.evaluate(test, argument), timeout, test, 20);
 }
 
 // Until the viewer shows the file named.
@@ -577,22 +585,26 @@ export function differing_pixels(a, b) {
   return count + Math.abs(a.length - b.length) / 3;
 }
 
-// Polls the canvas until it shows the expected pixels twice running; the
-// number of pixels that differ at the end (0 when it matched).
-export async function expect_canvas(page, expected, timeout = 6000) {
+// Polls read() until it gives the expected pixels twice running; the number
+// of pixels that differ at the end (0 when it matched).
+export async function expect_pixels(read, expected, timeout) {
   const deadline = Date.now() + timeout;
   let matches = 0, differ = 0;
   while (matches < 2) {
-    differ = differing_pixels(await canvas_rgb(page), expected);
+    differ = differing_pixels(await read(), expected);
     if (differ === 0)
       ++matches;
     else if (Date.now() > deadline)
       return differ;
     else
       matches = 0;
-    await new Promise(resolve => setTimeout(resolve, 30));
+    await sleep(30);
   }
   return 0;
+}
+
+export function expect_canvas(page, expected, timeout = 6000) {
+  return expect_pixels(() => canvas_rgb(page), expected, timeout);
 }
 
 // The results of one run of tests, named name in what it prints: check()

@@ -12,7 +12,7 @@
 import {execFileSync, spawn} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import {minibrowser, png_rgb, serve, sleep, snapshot_keys, start_xvfb} from "./browser.mjs";
+import {expect_pixels, minibrowser, png_rgb, serve, sleep, snapshot_keys, start_xvfb, until} from "./browser.mjs";
 
 const [web_dir, snapshot, work, runs_text, presses_text, ...engines] = process.argv.slice(2);
 const runs = Number(runs_text), presses = Number(presses_text);
@@ -117,18 +117,6 @@ function canvas_at(rgb, place) {
   return out;
 }
 
-async function until(test, timeout, what) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const result = await test();
-    if (result)
-      return result;
-    if (Date.now() > deadline)
-      throw new Error("waited in vain for " + what);
-    await sleep(100);
-  }
-}
-
 let pictures = 0;
 function expected(words) {
   const out = path.join(work, `real-${++pictures}.png`);
@@ -138,11 +126,8 @@ function expected(words) {
 
 // Whether the canvas shows the picture twice running within 3 s.
 async function shows(env, shot, place, picture) {
-  let matches = 0;
   await sleep(200);
-  for (const deadline = Date.now() + 3000; Date.now() < deadline && matches < 2;)
-    matches = canvas_at(screen(env, shot), place).equals(picture) ? matches + 1 : 0;
-  return matches === 2;
+  return await expect_pixels(() => canvas_at(screen(env, shot), place), picture, 3000) === 0;
 }
 
 // The window whose name matches pattern, once it shows.
