@@ -8,10 +8,23 @@ const cache_name = "@PELK_BUILD@ " + place;
 const files = [@PELK_FILES@];
 const kept = new Set(files.map(file => new URL(file, place).href));
 
+// A file as the network has it now, past the browser's HTTP cache, kept as a
+// response that answers its own URL: a host may answer index.html by sending
+// the browser to its folder, and a browser takes no redirected response for a
+// page it opens.
+async function fetch_kept(file) {
+  const response = await fetch(new Request(file, {cache: "reload"}));
+  if (!response.ok)
+    throw new Error(`${file}: ${response.status}`);
+  if (!response.redirected)
+    return response;
+  const {status, statusText, headers} = response;
+  return new Response(await response.blob(), {status, statusText, headers});
+}
+
 self.addEventListener("install", event => {
-  // Past the browser's HTTP cache, so that the files are this build's.
   event.waitUntil(caches.open(cache_name)
-    .then(cache => cache.addAll(files.map(file => new Request(file, {cache: "reload"}))))
+    .then(cache => Promise.all(files.map(file => fetch_kept(file).then(response => cache.put(file, response)))))
     .then(() => self.skipWaiting()));
 });
 
@@ -23,12 +36,14 @@ self.addEventListener("activate", event => {
 });
 
 // The page's own files only; anything else goes to the network as it would.
+// The page is its folder or index.html in it.
 self.addEventListener("fetch", event => {
   const url = event.request.url.split(/[?#]/)[0];
   const key = url === place ? place + "index.html" : url;
   if (event.request.method !== "GET" || !kept.has(key))
     return;
-  event.respondWith(caches.open(cache_name)
-    .then(cache => cache.match(key))
+  // Looked up in this build's cache only, which it does not make again once
+  // a later build has dropped it.
+  event.respondWith(caches.match(key, {cacheName: cache_name})
     .then(response => response || fetch(event.request)));
 });

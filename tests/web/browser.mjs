@@ -6,6 +6,7 @@
 // problems and close; Chromium's also has raw, its puppeteer page, for what
 // only Chromium can be asked.
 import {execFileSync, spawn} from "node:child_process";
+import {createHash} from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
@@ -22,26 +23,63 @@ const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": 
 // server, whose failed lists each path it could not serve. Under /late0/,
 // /late1/, ... the same page comes with its pelk.wasm 1.5 s late, as over a
 // slow link; each is a place of its own for the page's service worker.
-export function serve(root) {
+// With {host: true} it serves them as the strictest of the common static hosts
+// do: at host_path only, that folder's name without its "/" and its
+// index.html each sent to the folder, gzipped, cacheable for a year, with an
+// ETag, under a Content-Security-Policy that lets only the site's scripts and
+// WebAssembly run, and an HTML page for a 404. server.bodies counts the
+// responses of each path that carried its bytes (not a 304).
+export const host_path = "/some/path/";
+export function serve(root, {host = false} = {}) {
   const failed = [];
+  const bodies = {};
   const server = http.createServer((request, response) => {
     const asked = decodeURIComponent(new URL(request.url, "http://x").pathname);
     const late = /^\/late\d+\//.exec(asked);
-    const name = path.join(root, path.normalize(late ? asked.slice(late[0].length - 1) : asked));
-    const file = name.endsWith("/") ? name + "index.html" : name;
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        failed.push(asked);
-        response.writeHead(404).end();
+    let local = late ? asked.slice(late[0].length - 1) : asked;
+    const headers = {};
+    if (host) {
+      headers["Content-Security-Policy"] = "script-src 'self' 'wasm-unsafe-eval'";
+      if (asked === host_path.slice(0, -1) || asked === host_path + "index.html") {
+        response.writeHead(301, {...headers, Location: host_path}).end();
         return;
       }
-      setTimeout(() => {
-        response.writeHead(200, {"Content-Type": content_types[path.extname(file)] || "application/octet-stream"});
-        response.end(data);
-      }, late && file.endsWith(".wasm") ? 1500 : 0);
+      local = asked.startsWith(host_path) ? asked.slice(host_path.length - 1) : null;
+    }
+    const not_found = () => {
+      failed.push(asked);
+      if (host)
+        response.writeHead(404, {...headers, "Content-Type": "text/html"})
+          .end("<!DOCTYPE html><title>Not found</title><h1>404: not found</h1>\n");
+      else
+        response.writeHead(404).end();
+    };
+    if (local === null)
+      return not_found();
+    const name = path.join(root, path.normalize(local));
+    const file = name.endsWith("/") ? name + "index.html" : name;
+    fs.readFile(file, (error, data) => {
+      if (error)
+        return not_found();
+      headers["Content-Type"] = content_types[path.extname(file)] || "application/octet-stream";
+      if (host) {
+        const etag = `"${createHash("sha256").update(data).digest("hex").slice(0, 16)}"`;
+        Object.assign(headers, {"Cache-Control": "public, max-age=31536000", ETag: etag, Vary: "Accept-Encoding"});
+        if (request.headers["if-none-match"] === etag) {
+          response.writeHead(304, headers).end();
+          return;
+        }
+        if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+          data = zlib.gzipSync(data);
+          headers["Content-Encoding"] = "gzip";
+        }
+      }
+      bodies[asked] = (bodies[asked] || 0) + 1;
+      setTimeout(() => response.writeHead(200, headers).end(data), late && file.endsWith(".wasm") ? 1500 : 0);
     });
   });
   server.failed = failed;
+  server.bodies = bodies;
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 

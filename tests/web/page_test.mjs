@@ -1,10 +1,10 @@
 // The browser tests of the page around the viewer, in headless Chromium: it
 // fits narrow screens with the canvas at 8:5 and whole multiples of 320x200;
 // on a touch screen its pad sends the events of the keys, so that taps and a
-// held button give the frames that pelk_snapshot renders for the keys; and
-// once loaded it opens and works with the network gone, makes no request to
-// open and view a file, can be installed, and a new build replaces the files
-// it keeps.
+// held button give the frames that pelk_snapshot renders for the keys; no
+// script it did not ship runs in it; and once loaded it opens and works with
+// the network gone, makes no request to open and view a file, can be
+// installed, and a new build replaces the files it keeps.
 // Usage: node page_test.mjs BUILD_WEB_DIR PELK_SNAPSHOT WORK_DIR
 // WORK_DIR holds the files of tests/window/fixtures.sh. Runs from the top of
 // the checkout.
@@ -193,6 +193,28 @@ async function test_pad(browser, url) {
   await desktop.raw.browserContext().close();
 }
 
+// The page's own policy: a script it did not ship does not run in it, inline
+// or from another site (localhost is not 127.0.0.1's origin).
+async function test_policy(browser, url) {
+  const page = await open_fresh(browser, url, {width: 1400, height: 900});
+  const foreign = url.replace("127.0.0.1", "localhost") + "page.js";
+  for (const [label, source] of [["an inline script", null], ["a script of another site", foreign]]) {
+    const refused = await page.evaluate(source => new Promise(resolve => {
+      document.addEventListener("securitypolicyviolation", event => resolve(event.effectiveDirective), {once: true});
+      setTimeout(() => resolve("no refusal in 2 s"), 2000);
+      const script = document.createElement("script");
+      if (source)
+        script.src = source;
+      else
+        script.textContent = "window.ran = true;";
+      document.head.append(script);
+    }), source);
+    check(refused.startsWith("script-src") && !(await page.evaluate(() => window.ran)),
+          `the page's policy refuses ${label}`, refused);
+  }
+  await page.raw.browserContext().close();
+}
+
 // Every request the server gets, from now on.
 function record_requests(server) {
   const requests = [];
@@ -286,7 +308,8 @@ const url = `http://127.0.0.1:${server.address().port}/`;
 const chromium = await launch("chromium");
 const browser = chromium.raw;
 try {
-  for (const test of [() => test_screens(browser, url), () => test_pad(browser, url), () => test_offline(browser),
+  for (const test of [() => test_screens(browser, url), () => test_pad(browser, url), () => test_policy(browser, url),
+                      () => test_offline(browser),
                       () => test_new_build(browser)]) {
     try {
       await test();

@@ -14,8 +14,8 @@
 import fs from "node:fs";
 import path from "node:path";
 import {pathToFileURL} from "node:url";
-import {choose, close, drop, engines, launch, open_page, press, results, serve, snapshot_keys, wait_ended,
-        wait_shown, wait_until} from "./browser.mjs";
+import {choose, close, drop, engines, host_path, launch, open_page, press, results, serve, snapshot_keys,
+        wait_ended, wait_shown, wait_until} from "./browser.mjs";
 
 const [engine, web_dir, snapshot, sequences, work] = process.argv.slice(2);
 if (!engines.includes(engine))
@@ -249,6 +249,54 @@ async function from_disk(browser) {
   await page.close();
 }
 
+// The page on a host as strict as the common static ones (serve's {host:
+// true}): the first visit at the folder's name without its "/", a later one
+// at its index.html, then with the host gone at the folder and at its
+// index.html; the first is sent to the folder, the others are answered by the
+// service worker where asked. Each shows a file and logs no error, and the host
+// had every file the page asked for.
+async function on_a_static_host(browser) {
+  const host = await serve(web_dir, {host: true});
+  const base = `http://127.0.0.1:${host.address().port}`;
+  const folder = base + host_path;
+  const visits = [
+    {label: "a first visit at the folder's name", url: base + host_path.slice(0, -1), at: folder},
+    {label: "a later visit at its index.html", url: folder + "index.html"},
+    {label: "offline, at the folder", url: folder, offline: true},
+    {label: "offline, at its index.html", url: folder + "index.html", offline: true},
+  ];
+  try {
+    for (const [n, {label, url, at = url, offline}] of visits.entries()) {
+      if (offline && host.listening) {
+        host.close();
+        host.closeAllConnections();
+      }
+      const page = await browser.open();
+      try {
+        await page.goto(url);
+        await page.evaluate(() => Module.pelkReady);
+        if (n === 0)
+          await wait_until(page, () => navigator.serviceWorker.controller !== null);
+        const href = await page.evaluate(() => location.href);
+        check(href === at, `on a static host, ${label}: the page is at ${at}`, href);
+        await choose(page, path.join(work, "small.bin"));
+        await wait_shown(page, "small.bin");
+        await press(page, "t");
+        await expect_picture(page, "small.bin", ["t"], `on a static host, ${label}: a file shows`);
+        const problems = await page.problems();
+        check(problems.length === 0, `on a static host, ${label}: no error, no failed request`, problems.join("; "));
+      } catch (error) {
+        check(false, `on a static host, ${label}`, error.message);
+      } finally {
+        await page.close();
+      }
+    }
+    check(host.failed.length === 0, "the static host had every file the page asked for", host.failed.join(" "));
+  } finally {
+    host.close();
+  }
+}
+
 // Keys whose keydown, keypress and keyup come in tasks of their own, two
 // animation frames apart, as a browser now and then delivers them, so that
 // the viewer takes each key down before its keypress: each key still acts
@@ -295,6 +343,7 @@ const tests = [
   {run: while_loading},
   {run: from_disk},
   {run: split_events},
+  {run: on_a_static_host},
 ];
 
 const server = await serve(web_dir);

@@ -1,0 +1,265 @@
+// Pelk's page: hands the File chosen or dropped to the viewer (pelk.js,
+// pelk.wasm), shows what it says, sends the pad's keys and keeps the page
+// offline. A file of its own, so that the page's policy lets no script run
+// but the files it ships (index.html's Content-Security-Policy).
+"use strict";
+const chooser = document.getElementById("chooser");
+const messages = document.getElementById("messages");
+const idle = document.getElementById("idle");
+const hint = document.getElementById("hint");
+
+function show(text) {
+  messages.textContent += text + "\n";
+}
+
+// The module's standard output and error, and what the page hands it.
+var Module = {
+  canvas: document.getElementById("canvas"),
+  print: show,
+  printErr: show,
+  pelkFile: null,  // the File shown
+  pelkNext: null,  // the File chosen last, until the page takes it up
+  pelkReads: [],   // [position, bytes] of each read of the File, for the tests
+  pelkRunning: false,  // from the first File chosen until the last one ends
+  pelkWake: null,  // set while the viewer waits for a key or another file
+  pelkReady: new Promise((resolve, reject) => {
+    window.pelkRuntimeReady = resolve;
+    window.pelkRuntimeFailed = reject;
+  }),
+  onRuntimeInitialized: () => window.pelkRuntimeReady(),
+  onAbort: () => window.pelkRuntimeFailed(),
+  // The page loads pelk.wasm itself, for Emscripten's loader leaves a failed
+  // load unanswered.
+  instantiateWasm: (imports, receive) => {
+    fetch("pelk.wasm")
+      .then(response => response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.statusText)))
+      .then(bytes => WebAssembly.instantiate(bytes, imports))
+      .then(result => receive(result.instance, result.module), () => window.pelkRuntimeFailed());
+    return {};
+  },
+};
+
+// Opened from disk, the browser does not let the page load pelk.wasm.
+function cannot_start() {
+  messages.textContent = location.protocol === "file:"
+    ? "Pelk cannot start from a page opened from disk: the page must be served by a web server. " +
+      "In Pelk's source, scripts/web builds it and serves it at http://127.0.0.1:8000/.\n"
+    : "Pelk could not start; reload the page to try again.\n";
+  hint.hidden = true;
+}
+Module.pelkReady.catch(cannot_start);
+
+// One loop shows the files, one viewer at a time, from the first file chosen
+// until none waits: a file chosen meanwhile, even before the module is ready,
+// waits in Module.pelkNext and ends the viewer at its next frame, and the last
+// one chosen is shown.
+async function view(file) {
+  Module.pelkNext = file;
+  if (Module.pelkWake)
+    Module.pelkWake();
+  if (Module.pelkRunning)
+    return;
+  Module.pelkRunning = true;
+  try {
+    await Module.pelkReady;
+  } catch (error) {
+    cannot_start();
+    return;
+  }
+  while (Module.pelkNext) {
+    const next = Module.pelkNext;
+    Module.pelkNext = null;
+    messages.textContent = "";
+    // A file that vanished or cannot be read says so at once, as the
+    // desktop's open does. WebKit gives a folder as an empty File whose
+    // empty slice reads, but not the File itself.
+    try {
+      await (next.size ? next.slice(0, 1) : next).arrayBuffer();
+    } catch (error) {
+      show(next.name + ": " + error.message);
+      continue;
+    }
+    if (Module.pelkNext)
+      continue;
+    Module.pelkFile = next;
+    Module.pelkReads = [];
+    document.title = next.name + " - Pelk";
+    idle.hidden = true;
+    try {
+      await Module.ccall("pelk_view", "number", ["string"], [next.name], {async: true});
+    } catch (error) {
+      // The runtime itself stopped (a trap or an abort) and cannot be run again.
+      show("Pelk stopped; reload the page to go on.");
+      hint.hidden = true;
+      idle.hidden = false;
+      return;
+    } finally {
+      document.title = "Pelk";
+    }
+  }
+  Module.pelkRunning = false;
+  idle.hidden = false;
+  chooser.value = "";
+}
+
+document.getElementById("choose").addEventListener("click", () => chooser.click());
+chooser.addEventListener("change", () => {
+  if (chooser.files.length)
+    view(chooser.files[0]);
+  // Keys are for the viewer now, not for the button.
+  document.activeElement.blur();
+});
+document.addEventListener("dragover", event => {
+  event.preventDefault();
+  document.body.classList.add("dragging");
+});
+document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
+document.addEventListener("drop", event => {
+  event.preventDefault();
+  document.body.classList.remove("dragging");
+  if (event.dataTransfer.files.length)
+    view(event.dataTransfer.files[0]);
+});
+// Keys wake the viewer; those that have no character would scroll the page.
+document.addEventListener("keydown", event => {
+  if (Module.pelkWake)
+    Module.pelkWake();
+  if (Module.pelkRunning && event.key.length > 1)
+    event.preventDefault();
+  if (event.isTrusted && !keyboard_seen) {
+    keyboard_seen = true;
+    show_pad();
+  }
+});
+
+// The pad shows by itself on a touch screen until a key comes from a
+// keyboard; its button shows or hides it for good.
+const pad = document.getElementById("pad");
+const pad_shown = document.getElementById("pad-shown");
+const touch_screen = matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0;
+let keyboard_seen = false;
+let pad_chosen = null;
+
+function show_pad() {
+  const shown = pad_chosen ?? (touch_screen && !keyboard_seen);
+  pad.hidden = !shown;
+  pad_shown.textContent = shown ? "Hide the buttons" : "Show the keys as buttons";
+  pad_shown.setAttribute("aria-expanded", String(shown));
+}
+show_pad();
+pad_shown.addEventListener("click", () => {
+  pad_chosen = pad.hidden;
+  show_pad();
+  // Keys are for the viewer, not for the button.
+  pad_shown.blur();
+});
+
+// A pad button sends its key's events to the document, where the viewer
+// takes a keyboard's: key, code and key code as a keyboard sends them, and
+// for a character a keypress with its code. Shift stays down from its button
+// to the release of the next key.
+const named_keys = {
+  up: ["ArrowUp", "ArrowUp", 38], down: ["ArrowDown", "ArrowDown", 40], left: ["ArrowLeft", "ArrowLeft", 37],
+  right: ["ArrowRight", "ArrowRight", 39], pgup: ["PageUp", "PageUp", 33], pgdn: ["PageDown", "PageDown", 34],
+  home: ["Home", "Home", 36], end: ["End", "End", 35], start: ["Home", "Home", 36], last: ["End", "End", 35],
+  escape: ["Escape", "Escape", 27], shift: ["Shift", "ShiftLeft", 16],
+};
+const character_codes = {",": ["Comma", 188], ".": ["Period", 190], "<": ["Comma", 188], ">": ["Period", 190],
+                         "+": ["Equal", 187], "-": ["Minus", 189]};
+let shift_down = false;
+let held = null;  // the pad button held down, its key's name and the timer of its next repeat
+
+// The events of a key named as a pad button (or any letter or digit), in the
+// order a keyboard sends them: a key down of a character is followed by its
+// keypress. The browser tests send them one at a time.
+function key_events(type, name, repeat) {
+  const upper = name.toUpperCase();
+  const [key, code, keyCode] = named_keys[name] || [name, ...(character_codes[name] ||
+    (upper !== name.toLowerCase() ? ["Key" + upper, upper.charCodeAt(0)] : ["Digit" + name, name.charCodeAt(0)]))];
+  const charCode = named_keys[name] ? 0 : name.charCodeAt(0);
+  const make = (type, keyCode, charCode) => {
+    const event = new KeyboardEvent(type, {key, code, location: name === "shift" ? 1 : 0, shiftKey: shift_down,
+                                           repeat, bubbles: true, cancelable: true});
+    // The legacy codes, which Emscripten's SDL reads and which an event made
+    // by a page cannot be given otherwise.
+    Object.defineProperties(event, {keyCode: {value: keyCode}, which: {value: keyCode}, charCode: {value: charCode}});
+    return event;
+  };
+  const events = [make(type, keyCode, 0)];
+  if (type === "keydown" && charCode)
+    events.push(make("keypress", charCode, charCode));
+  return events;
+}
+
+function send_key(type, name, repeat) {
+  for (const event of key_events(type, name, repeat))
+    document.dispatchEvent(event);
+}
+
+function set_shift(down) {
+  if (down === shift_down)
+    return;
+  shift_down = down;
+  send_key(down ? "keydown" : "keyup", "shift", false);
+  pad.querySelector('[data-key="shift"]').setAttribute("aria-pressed", String(down));
+}
+
+// Held down, a key repeats after the desktop's delay at its interval.
+function pad_down(button) {
+  pad_up();
+  const name = button.dataset.key;
+  if (name === "shift") {
+    set_shift(!shift_down);
+    return;
+  }
+  if (name === "start" || name === "last")
+    set_shift(true);
+  send_key("keydown", name, false);
+  held = {button, name, timer: 0};
+  button.classList.add("held");
+  const repeat = Module.pelkKeyRepeat;
+  const again = wait => {
+    held.timer = setTimeout(() => {
+      send_key("keydown", name, true);
+      again(repeat.interval);
+    }, wait);
+  };
+  if (repeat)
+    again(repeat.delay);
+}
+
+function pad_up() {
+  if (!held)
+    return;
+  clearTimeout(held.timer);
+  held.button.classList.remove("held");
+  send_key("keyup", held.name, false);
+  held = null;
+  set_shift(false);
+}
+
+pad.addEventListener("pointerdown", event => {
+  const button = event.target.closest("button");
+  if (!button)
+    return;
+  // No focus and no selection; the release comes to this button wherever it is.
+  event.preventDefault();
+  button.setPointerCapture(event.pointerId);
+  pad_down(button);
+});
+for (const type of ["pointerup", "pointercancel", "lostpointercapture"])
+  pad.addEventListener(type, pad_up);
+pad.addEventListener("contextmenu", event => event.preventDefault());
+// Pressed without a pointer (from the keyboard's focus, or a screen reader).
+pad.addEventListener("click", event => {
+  const button = event.target.closest("button");
+  if (button && event.detail === 0) {
+    pad_down(button);
+    pad_up();
+  }
+});
+
+// Offline: the service worker keeps the page's files. Where there is none
+// (a page opened from disk, a site not on https), the page works as it is.
+if ("serviceWorker" in navigator && location.protocol !== "file:")
+  navigator.serviceWorker.register("service-worker.js").catch(() => {});
