@@ -1,7 +1,8 @@
-// How many pages one run can hold: opens a sparse file of the size limit
-// through the page cache the target builds, and makes page after page
-// resident until the memory for one cannot be had or all are in. The cache
-// says "Out of memory" on standard error then, as in a real run.
+// What a look through a whole file holds: opens a sparse file of the size
+// limit through the page cache the target builds, and makes page after page
+// resident until the memory for one cannot be had or all have been read,
+// the cache letting go of the oldest past its budget. The cache says "Out of
+// memory" on standard error if it fails, as in a real run.
 // Usage: pelk_bench_pages FILE   (a file of the size limit or more, sparse)
 #include "core/cache/cache.h"
 #include "platform/sdl/platform.h"
@@ -31,12 +32,14 @@ int main(int argc, char** argv)
         cache_close();
         return 2;
     }
+    uint32_t read = 0;
+    while (read < page_count && !cache_ensure_page(read))
+        ++read;
     uint32_t held = 0;
-    while (held < page_count && !cache_ensure_page(held))
-        ++held;
-    const bool all = held == page_count;
-    std::printf("%u of %u pages, %.2f GiB of a file's pages%s\n", held, page_count,
-                held * double(PAGE_SIZE) / (1u << 30), all ? ": all of them" : "");
+    for (uint32_t page = 0; page < page_count; ++page)
+        held += (page_bitmap[page >> 3] >> (page & 7)) & 1;
+    std::printf("%u of %u pages read%s, %u held at the end, %.2f GiB of a file's pages\n", read, page_count,
+                read == page_count ? ": all of them" : "", held, held * double(PAGE_SIZE) / (1u << 30));
     cache_close();
     return 0;
 }

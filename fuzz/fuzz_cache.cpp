@@ -1,8 +1,9 @@
 // The page cache against a plain model of what it promises: the address of a
 // fetched range of up to a page and none for a longer one, the file's bytes as
-// they were when each page was first touched and zeros from file_size on,
-// each page read once in the order first touched, no byte taken from past
-// file_size, even while the file shrinks or grows under the open cache.
+// they were when each page was last read and zeros from file_size on, pages
+// read in the order touched and let go least recently fetched first past a
+// budget of a few pages, no byte taken from past file_size, even while the
+// file shrinks or grows under the open cache.
 // Built twice, against the buffer cache and against the page store, so page
 // memory is seen only through cache_fetch and cache_page_memory.
 #include "core/cache/cache.h"
@@ -36,26 +37,48 @@ struct Input {
 struct Model {
     uint32_t size;
     uint32_t pages;
+    uint32_t budget;
     std::vector<uint8_t> bytes;     // the cache's pages wherever known
-    std::vector<bool> known;        // resident, or one of the two pages zeroed at open
+    std::vector<bool> known;        // read, let go, or one of the two pages zeroed at open
     std::vector<bool> resident;     // the page's bit
+    std::vector<uint64_t> used;     // when each page was last fetched or read
+    uint64_t clock = 0;
+    uint32_t held = 0;
     std::vector<uint32_t> file_reads; // pages read from the file, in order
 
-    Model(uint32_t measured)
+    Model(uint32_t measured, uint32_t asked_budget)
         : size(measured),
           pages(((measured + PAGE_SIZE - 1) >> 16) + 1),
+          budget(std::min(std::max(asked_budget, 2u), pages)),
           bytes(size_t(pages) * PAGE_SIZE, 0),
           known(pages, false),
-          resident(pages, false)
+          resident(pages, false),
+          used(pages, 0)
     {
         for (uint32_t p = pages < 2 ? 0 : pages - 2; p < pages; ++p)
             known[p] = true;
+    }
+
+    // A page let go reads as zero wherever the cache still has its memory.
+    void let_go_of_oldest()
+    {
+        uint32_t oldest = pages;
+        for (uint32_t p = 0; p < pages; ++p)
+            if (resident[p] && (oldest == pages || used[p] < used[oldest]))
+                oldest = p;
+        resident[oldest] = false;
+        std::memset(bytes.data() + size_t(oldest) * PAGE_SIZE, 0, PAGE_SIZE);
+        --held;
     }
 
     void touch(uint32_t page, const MemoryFile& file)
     {
         if (page >= pages || resident[page])
             return;
+        if (held == budget)
+            let_go_of_oldest();
+        ++held;
+        used[page] = ++clock;
         resident[page] = known[page] = true;
         const size_t start = size_t(page) * PAGE_SIZE;
         const size_t limit = size < file.bytes.size() ? size : file.bytes.size();
@@ -75,7 +98,10 @@ struct Model {
             return 0;
         const uint64_t end = uint64_t(offset) + length;
         for (uint32_t page = offset >> 16; page < (end + PAGE_SIZE - 1) >> 16; ++page)
-            touch(page, file);
+            if (resident[page])
+                used[page] = ++clock;
+            else
+                touch(page, file);
         return end;
     }
 };
@@ -107,7 +133,7 @@ void check_reads(const Model& model, const MemoryFile& file)
         if (read.position % PAGE_SIZE == 0)
             pages.push_back(uint32_t(read.position >> 16));
     }
-    require(pages == model.file_reads, "each page is read once, in the order first touched");
+    require(pages == model.file_reads, "pages are read in the order touched, again only once let go");
     for (uint32_t p = 0; p < ((model.pages + 7) & ~7u); ++p)
         require(bool((page_bitmap[p >> 3] >> (p & 7)) & 1) == (p < model.pages && model.resident[p]),
                 "page_bitmap marks exactly the pages touched");
@@ -141,8 +167,8 @@ uint32_t pick_length(Input* input, const Model& model)
 
 } // namespace
 
-// Input: the file's size near a page boundary and a seed for its bytes, then
-// operations: fetch near a page boundary, fetch anywhere, make a page
+// Input: the file's size near a page boundary, a seed for its bytes and the
+// budget of pages, then operations: fetch near a page boundary, fetch anywhere, make a page
 // resident, or let another writer resize the file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -151,10 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t initial = input.near_page(MAX_PAGES);
     file.bytes.resize(initial > MAX_PAGES * PAGE_SIZE ? 0 : initial);
     fill(&file, 0, input.byte());
+    // 2 to 6 pages: the smallest budget, some between, and all of the file.
+    cache_page_budget = 2 + input.byte() % 5;
 
     cache_file = memory_file_open(&file);
     require(cache_file && cache_open() == 0, "the cache opens");
-    Model model(uint32_t(file.bytes.size()));
+    Model model(uint32_t(file.bytes.size()), cache_page_budget);
     require(file_size == model.size && page_count == model.pages && file.reads.empty(),
             "the cache measures the file and reads nothing at open");
     // The pages not zeroed at open may hold anything; make that visible, so

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/cache/cache.h"
@@ -113,6 +114,7 @@ protected:
     {
         if (cache_file)
             cache_close();
+        cache_page_budget = PAGE_BUDGET;
     }
 };
 
@@ -301,6 +303,70 @@ TEST_F(cache, ARangeAcrossTwoPagesIsContiguous)
         EXPECT_EQ(0, std::memcmp(got, file.bytes.data() + c.offset, PAGE));
         cache_close();
     }
+}
+
+// Past the budget, the page fetched least recently goes and is read again
+// when it is fetched again; the two pages of one range never push each other
+// out. Each case fetches ranges (offset, length) in a file of 6 pages.
+struct BudgetCase {
+    const char* what;
+    uint32_t budget;
+    std::vector<std::pair<uint32_t, uint32_t>> fetches;
+    std::vector<uint32_t> pages_read; // in order
+    std::vector<uint32_t> resident;
+};
+const BudgetCase budget_cases[] = {
+    {"within the budget nothing goes", 3, {{0, 1}, {PAGE, 1}, {2 * PAGE, 1}, {0, 1}}, {0, 1, 2}, {0, 1, 2}},
+    {"the oldest goes", 3, {{0, 1}, {PAGE, 1}, {2 * PAGE, 1}, {3 * PAGE, 1}, {0, 1}}, {0, 1, 2, 3, 0}, {0, 2, 3}},
+    {"a fetch makes a page young again", 3, {{0, 1}, {PAGE, 1}, {0, 1}, {2 * PAGE, 1}, {3 * PAGE, 1}},
+     {0, 1, 2, 3}, {0, 2, 3}},
+    {"a range over two pages keeps both", 2, {{0, 1}, {PAGE, 1}, {PAGE - 5, 10}}, {0, 1}, {0, 1}},
+    {"a range over two pages read into a full budget", 2, {{0, 1}, {PAGE, 1}, {3 * PAGE - 5, 10}}, {0, 1, 2, 3},
+     {2, 3}},
+    {"a budget below 2 holds a range all the same", 1, {{0, 1}, {PAGE - 5, 10}, {3 * PAGE - 5, 10}}, {0, 1, 2, 3},
+     {2, 3}},
+    {"forward and back through the file", 2,
+     {{0, PAGE}, {PAGE, PAGE}, {2 * PAGE, PAGE}, {PAGE, PAGE}, {0, PAGE}},
+     {0, 1, 2, 0}, {0, 1}},
+};
+
+TEST_F(cache, PastTheBudgetTheLeastRecentlyFetchedPageGoes)
+{
+    for (const BudgetCase& c : budget_cases) {
+        SCOPED_TRACE(c.what);
+        file = CookieFile{};
+        cache_page_budget = c.budget;
+        ASSERT_EQ(open_with(6 * PAGE), 0);
+        for (const auto& [offset, length] : c.fetches) {
+            const uint8_t* got = cache_fetch(offset, length);
+            ASSERT_NE(got, nullptr);
+            ASSERT_EQ(0, std::memcmp(got, file.bytes.data() + offset, length));
+        }
+        std::vector<CookieRead> want;
+        for (uint32_t p : c.pages_read)
+            want.push_back({uint64_t(p) * PAGE, PAGE});
+        EXPECT_EQ(file.reads, want);
+        EXPECT_EQ(resident_pages(), c.resident);
+        expect_resident_pages(file_size);
+        // A page let go costs no memory and reads as zero where its memory
+        // stays reserved.
+        expect_unread_pages_zero(0, size_t(page_count) * PAGE);
+        cache_close();
+    }
+}
+
+// A page read again holds the file's bytes as they are then.
+TEST_F(cache, APageReadAgainHoldsTheFileAsItIsNow)
+{
+    cache_page_budget = 2;
+    ASSERT_EQ(open_with(4 * PAGE), 0);
+    ASSERT_NE(cache_fetch(0, 1), nullptr);
+    file.bytes[5] = 251;
+    ASSERT_NE(cache_fetch(PAGE, 1), nullptr);
+    EXPECT_NE(*cache_fetch(5, 1), 251) << "within the budget the page is not read again";
+    ASSERT_NE(cache_fetch(2 * PAGE, 1), nullptr);
+    ASSERT_NE(cache_fetch(3 * PAGE, 1), nullptr);
+    EXPECT_EQ(*cache_fetch(5, 1), 251);
 }
 
 // Bytes the file delivers before its reads fail.

@@ -24,7 +24,10 @@ int cache_ensure_page(uint32_t page)
 {
     if (page >= page_count || page_resident(page))
         return 0;
-    uint8_t* destination = page_buffer + uint64_t(page) * PAGE_SIZE;
+    const uint32_t gone = page_let_go();
+    if (gone != NO_PAGE)
+        memory_decommit(cache_page_memory(gone), PAGE_SIZE);
+    uint8_t* destination = cache_page_memory(page);
     // The system could not give the page memory after all.
     if (memory_commit(destination, PAGE_SIZE))
         return page_memory_lost();

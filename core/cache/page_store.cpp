@@ -1,15 +1,17 @@
 // The page cache of 32-bit targets, the browser's among them: only the pages
-// read take memory, so that any file up to the size limit opens at once in a
-// 32-bit address space, and memory grows with what has been shown. Each page
-// read gets a slot of two pages: its own bytes, then a copy of the next page,
-// filled when either of the two is read. So a range of up to PAGE_SIZE bytes
-// from any offset is contiguous in the slot of its first page, and an address
-// once returned stays put.
+// held take memory, so that any file up to the size limit opens at once in a
+// 32-bit address space, and memory grows with what has been shown up to the
+// budget. Each page held has a slot of two pages: its own bytes, then a copy
+// of the next page, filled when either of the two is read. So a range of up
+// to PAGE_SIZE bytes from any offset is contiguous in the slot of its first
+// page. A page let go hands its slot to the page read in its place, so that
+// the slots are allocated once and memory does not fragment.
 #include "core/cache/cache.h"
 #include "core/cache/pages.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -29,7 +31,12 @@ int cache_ensure_page(uint32_t page)
 {
     if (page >= page_count || page_resident(page))
         return 0;
-    uint8_t* slot = static_cast<uint8_t*>(std::malloc(2 * size_t(PAGE_SIZE)));
+    const uint32_t gone = page_let_go();
+    uint8_t* slot = nullptr;
+    if (gone != NO_PAGE)
+        std::swap(slot, slots[gone]);
+    else
+        slot = static_cast<uint8_t*>(std::malloc(2 * size_t(PAGE_SIZE)));
     if (!slot)
         return page_memory_lost();
     page_read(page, slot);

@@ -2,6 +2,7 @@
 
 #include "core/cache/cache.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
@@ -12,6 +13,23 @@ uint32_t page_count;
 uint8_t* page_buffer;
 uint8_t* page_bitmap;
 bool cache_failed;
+uint32_t cache_page_budget = PAGE_BUDGET;
+
+namespace {
+
+// When each page was last fetched, on a clock that ticks at every page
+// fetched or read, so that no two resident pages share a time: the page of a
+// range fetched first is never the oldest when its second page is read. 64
+// bits never wrap, even at thousands of frames a second.
+uint64_t* page_used;
+uint64_t use_clock;
+// The resident pages, in no order; the oldest is found by a scan, at most
+// once per page read, which costs far less than the read.
+uint32_t* held;
+uint32_t held_count;
+uint32_t held_limit;
+
+} // namespace
 
 int pages_open()
 {
@@ -25,11 +43,31 @@ int pages_open()
     page_count = ((file_size + (PAGE_SIZE - 1)) >> 16) + 1;
     cache_failed = false;
 
+    held_limit = std::min(std::max(cache_page_budget, 2u), page_count);
+    held_count = 0;
+    use_clock = 0;
+
     page_bitmap = static_cast<uint8_t*>(std::calloc((page_count + 7) >> 3, 1));
-    return page_bitmap ? 0 : pages_out_of_memory();
+    page_used = static_cast<uint64_t*>(std::calloc(page_count, sizeof *page_used));
+    held = static_cast<uint32_t*>(std::malloc(held_limit * sizeof *held));
+    return page_bitmap && page_used && held ? 0 : pages_out_of_memory();
 }
 
 bool page_resident(uint32_t page) { return (page_bitmap[page >> 3] >> (page & 7)) & 1; }
+
+uint32_t page_let_go()
+{
+    if (held_count < held_limit)
+        return NO_PAGE;
+    uint32_t oldest = 0;
+    for (uint32_t i = 1; i < held_count; ++i)
+        if (page_used[held[i]] < page_used[held[oldest]])
+            oldest = i;
+    const uint32_t page = held[oldest];
+    held[oldest] = held[--held_count];
+    page_bitmap[page >> 3] &= uint8_t(~(1u << (page & 7)));
+    return page;
+}
 
 void page_read(uint32_t page, uint8_t* destination)
 {
@@ -48,6 +86,8 @@ void page_read(uint32_t page, uint8_t* destination)
     }
     std::memset(destination + got, 0, PAGE_SIZE - got);
     page_bitmap[page >> 3] |= uint8_t(1u << (page & 7));
+    held[held_count++] = page;
+    page_used[page] = ++use_clock;
 }
 
 const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
@@ -60,7 +100,9 @@ const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
     const uint32_t last = (offset + length - 1) >> 16;
     // The test of the bitmap here spares every frame a call per page read before.
     for (uint32_t page = offset >> 16; page <= last; ++page)
-        if (!page_resident(page) && cache_ensure_page(page))
+        if (page_resident(page))
+            page_used[page] = ++use_clock;
+        else if (cache_ensure_page(page))
             return nullptr;
     return cache_page_memory(offset >> 16) + (offset & (PAGE_SIZE - 1));
 }
@@ -71,6 +113,10 @@ void pages_close()
     cache_file = nullptr;
     std::free(page_bitmap);
     page_bitmap = nullptr;
+    std::free(page_used);
+    page_used = nullptr;
+    std::free(held);
+    held = nullptr;
 }
 
 int pages_out_of_memory()

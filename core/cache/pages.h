@@ -5,14 +5,20 @@
 #pragma once
 #include <cstdint>
 
-// Measures cache_file and allocates page_bitmap; on failure closes the file,
-// says why and returns 1.
+constexpr uint32_t NO_PAGE = UINT32_MAX;
+
+// Measures cache_file and allocates page_bitmap and the budget's records; on
+// failure closes the file, says why and returns 1.
 int pages_open();
 bool page_resident(uint32_t page);
+// When the budget is full: the page fetched least recently, no longer
+// resident, whose memory the cache takes back or gives to the next page read;
+// otherwise NO_PAGE.
+uint32_t page_let_go();
 // Reads the page's bytes below file_size into destination, zeros the rest of
-// its PAGE_SIZE bytes and marks it resident.
+// its PAGE_SIZE bytes and marks it resident, as the most recently fetched.
 void page_read(uint32_t page, uint8_t* destination);
-// Closes the file and frees page_bitmap.
+// Closes the file and frees what pages_open allocated.
 void pages_close();
 // Closes everything pages_open opened, says "Out of memory" and returns 1.
 int pages_out_of_memory();

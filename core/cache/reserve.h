@@ -9,4 +9,7 @@
 uint8_t* memory_reserve(uint64_t bytes);
 // Makes [start, start + bytes) of a reserved range writable; 0 or 1.
 int memory_commit(uint8_t* start, size_t bytes);
+// Gives [start, start + bytes) of a reserved range back to the system; it
+// reads as zero again and costs nothing until it is used again.
+void memory_decommit(uint8_t* start, size_t bytes);
 void memory_release(uint8_t* start, uint64_t bytes);

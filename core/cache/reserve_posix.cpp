@@ -36,6 +36,13 @@ uint8_t* memory_reserve(uint64_t bytes)
 
 int memory_commit(uint8_t*, size_t) { return 0; }
 
+// A fresh mapping in the old one's place: zero and free on every system,
+// where MADV_DONTNEED's zeros are Linux's alone.
+void memory_decommit(uint8_t* start, size_t bytes)
+{
+    mmap(start, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+}
+
 void memory_release(uint8_t* start, uint64_t bytes)
 {
     if (start)

@@ -67,6 +67,9 @@ int memory_commit(uint8_t* start, size_t bytes)
     return VirtualAlloc(start, bytes, MEM_COMMIT, PAGE_READWRITE) ? 0 : 1;
 }
 
+// Reserved again, not committed: a read faults and commits a zeroed page.
+void memory_decommit(uint8_t* start, size_t bytes) { VirtualFree(start, bytes, MEM_DECOMMIT); }
+
 void memory_release(uint8_t* start, uint64_t)
 {
     if (!start)

@@ -13,10 +13,13 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/types.h>
 
 namespace {
+
+constexpr uint32_t NO_PAGE_WANTED = UINT32_MAX;
 
 // Reads up to length bytes of the page's File at position; the bytes read,
 // or -1. The File is read a slice at a time, so a file of any size opens at
@@ -31,6 +34,29 @@ EM_ASYNC_JS(int, file_read, (double position, char* destination, int length), {
         return -1;
     }
 });
+// Reads [position, position + length) of the File in one slice and holds it
+// for file_read_held until forget_read_ahead: every read of the File waits
+// for the browser a while, far longer than copying its bytes.
+EM_ASYNC_JS(void, file_read_ahead, (double position, double length), {
+    try {
+        const bytes = await Module.pelkFile.slice(position, position + length).arrayBuffer();
+        Module.pelkAhead = {position, bytes: new Uint8Array(bytes)};
+    } catch (error) {
+        Module.pelkAhead = null;
+    }
+});
+// As file_read, from the slice read ahead; -1 where it does not begin there.
+EM_JS(int, file_read_held, (double position, char* destination, int length), {
+    const ahead = Module.pelkAhead;
+    const from = ahead ? position - ahead.position : -1;
+    if (from < 0 || from >= ahead.bytes.length)
+        return -1;
+    const bytes = ahead.bytes.subarray(from, from + length);
+    HEAPU8.set(bytes, destination);
+    Module.pelkReads.push([position, bytes.length]);
+    return bytes.length;
+});
+EM_JS(void, forget_read_ahead, (), { Module.pelkAhead = null; });
 EM_JS(double, file_length, (), { return Module.pelkFile.size; });
 EM_JS(int, another_file_waits, (), { return Module.pelkNext ? 1 : 0; });
 // Waits for the browser's next frame; when idle (nothing shown, nothing to
@@ -74,7 +100,9 @@ off_t file_position;
 
 ssize_t stream_read(void*, char* destination, size_t length)
 {
-    const int got = file_read(double(file_position), destination, int(length));
+    int got = file_read_held(double(file_position), destination, int(length));
+    if (got < 0)
+        got = file_read(double(file_position), destination, int(length));
     if (got > 0)
         file_position += got;
     return got;
@@ -99,6 +127,26 @@ FILE* open_file_stream()
     return file;
 }
 
+// Reads the pages of the frame about to be drawn that the cache does not
+// hold, from the first to the last of them, in one slice of the File: a Page
+// Down over new pages at the widest width needs 184 of them.
+void read_frame_ahead(const ViewerState& viewer)
+{
+    const Layout layout = viewer.dirty ? compute_layout() : viewer.layout;
+    const uint64_t end = std::min<uint64_t>(uint64_t(viewer.offset) + uint64_t(layout.rows_per_page) * layout.row_bytes,
+                                            file_size);
+    uint32_t first = NO_PAGE_WANTED, last = 0;
+    for (uint32_t page = viewer.offset >> 16; uint64_t(page) * PAGE_SIZE < end; ++page)
+        if (!((page_bitmap[page >> 3] >> (page & 7)) & 1)) {
+            first = std::min(first, page);
+            last = page;
+        }
+    if (first == NO_PAGE_WANTED)
+        return;
+    const uint64_t from = uint64_t(first) * PAGE_SIZE;
+    file_read_ahead(double(from), double(std::min<uint64_t>(uint64_t(last + 1) * PAGE_SIZE, file_size) - from));
+}
+
 // The desktop's loop, but a turn takes every key that came since the last
 // frame, so that none waits for later frames, and draws only after keys: the
 // same pictures, without redrawing an unchanged screen every frame. 0, or 1
@@ -112,8 +160,11 @@ int run_viewer()
     viewer_start(&viewer);
     for (bool stale = true;;) {
         const bool presented = stale;
-        if (presented)
+        if (presented) {
+            read_frame_ahead(viewer);
             viewer_draw_frame(&viewer);
+            forget_read_ahead();
+        }
         if (cache_failed)
             return 1;
         stale = false;

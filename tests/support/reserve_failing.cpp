@@ -3,6 +3,7 @@
 #include "core/cache/reserve.h"
 
 #include <cstdlib>
+#include <cstring>
 
 uint32_t commits_allowed;
 
@@ -15,5 +16,7 @@ int memory_commit(uint8_t*, size_t)
     --commits_allowed;
     return 0;
 }
+
+void memory_decommit(uint8_t* start, size_t bytes) { std::memset(start, 0, bytes); }
 
 void memory_release(uint8_t* start, uint64_t) { std::free(start); }
