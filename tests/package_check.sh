@@ -88,13 +88,14 @@ deb)
 installed)
   # dpkg installs the package into a scratch root of its own, for any
   # architecture, and the program installed starts: without a file it prints
-  # its usage and ends with status 1.
+  # its usage and ends with status 1. The root is the user's, so dpkg need
+  # not run as root (not-root: it leaves the files the user's).
   make_deb
   root=$tmp/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
   touch "$root/var/lib/dpkg/status"
-  dpkg --root="$root" --log=/dev/null --force-architecture --force-depends -i "$deb" >"$tmp/dpkg.log" 2>&1 ||
-    { cat "$tmp/dpkg.log"; exit 1; }
+  dpkg --root="$root" --log=/dev/null --force-architecture --force-depends --force-not-root -i "$deb" \
+    >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; exit 1; }
   [ "$(dpkg-query --root="$root" -W -f '${Status} ${Architecture}' pelk)" = "install ok installed $arch" ] ||
     { echo "dpkg's record of the package:"; dpkg-query --root="$root" -s pelk; exit 1; }
   for f in "${files[@]}"; do
