@@ -6,21 +6,20 @@
 #include <cstring>
 
 #include "core/cache/reserve.h"
-#include "tests/support/cache_room.h"
+#include "tests/support/address_space.h"
 
 namespace {
 
 constexpr uint64_t PAGE = 65536;
+// 1 TiB: no test machine has that much RAM plus swap, so a reservation that
+// charged its whole size up front would be refused.
+constexpr uint64_t MORE_THAN_MEMORY = uint64_t(1) << 40;
 
-// Where not even the buffer cache's 4 GiB can be had (a 32-bit address space,
-// a limit on it), there is no room for these ranges.
 TEST(reserve, MoreThanMemoryReadsZeroAndWritesWhereCommitted)
 {
-    if (!cache_has_room_for_largest_file())
-        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
-    // 1 TiB: no test machine has that much RAM plus swap, so a reservation
-    // that charged its whole size up front would be refused.
-    const uint64_t bytes = uint64_t(1) << 40;
+    const uint64_t bytes = MORE_THAN_MEMORY;
+    if (!address_space_has_room(bytes))
+        GTEST_SKIP() << "the address space has no room for 1 TiB here";
     uint8_t* start = memory_reserve(bytes);
     ASSERT_NE(start, nullptr);
     const uint64_t pages[] = {0, bytes / PAGE / 2, bytes / PAGE - 1};
@@ -40,9 +39,9 @@ TEST(reserve, MoreThanMemoryReadsZeroAndWritesWhereCommitted)
 // behind a file's end without writing them.
 TEST(reserve, PagesNeverCommittedReadZero)
 {
-    if (!cache_has_room_for_largest_file())
-        GTEST_SKIP() << "the cache cannot reserve a 4 GiB file's buffer here";
-    const uint64_t bytes = uint64_t(1) << 40;
+    const uint64_t bytes = MORE_THAN_MEMORY;
+    if (!address_space_has_room(bytes))
+        GTEST_SKIP() << "the address space has no room for 1 TiB here";
     uint8_t* start = memory_reserve(bytes);
     ASSERT_NE(start, nullptr);
     for (uint64_t offset : {uint64_t(0), PAGE + 1, bytes / 2 + 12345, bytes - 1})
