@@ -207,10 +207,11 @@ PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-d
 PELK_RELEASE_PACKAGES=(dpkg-dev file zip git)
 PELK_RELEASE_CHECK_PACKAGES=(diffoscope-minimal python3-debian binutils-multiarch unzip xxd xz-utils)
 # The browser build (Emscripten and its node) and what its tests drive:
-# Chromium, Firefox ESR, and WebKitGTK's WebDriver with its MiniBrowser; npm
-# only where no node with its own npm is installed.
+# Chromium, Firefox ESR, and WebKitGTK's WebDriver with its MiniBrowser;
+# Ninja, which builds the page too; npm only where no node with its own npm
+# is installed.
 PELK_WEB_PACKAGES=(cmake make emscripten nodejs python3)
-PELK_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver)
+PELK_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver ninja-build)
 command -v npm >/dev/null || PELK_WEB_TEST_PACKAGES+=(npm)
 # The Windows build: MinGW-w64, Wine to run what it builds, Debian's archive
 # keyring and dpkg-source for SDL's source package, zip; GoogleTest's source
