@@ -4,8 +4,10 @@
 // then presses of mixed keys from xdotool (real XTEST events) in groups of
 // ten; after each group the canvas, as the X server shows it, must be what
 // pelk_snapshot renders for the keys so far. A run stops at its first wrong
-// picture. Each run has its own presses, the same in every engine and every
-// time. Prints a line a run and one an engine: runs right, checks matched.
+// picture, and where the browser ends, saying how. Each run has its own
+// presses, the same in every engine and every time. Prints a line a run and
+// one an engine: runs right, checks matched; the status is 0 when every run
+// was right, else 1.
 // Slow (real time) and for a developer: scripts/test-web --real-keys.
 // Usage: node real_keys.mjs BUILD_WEB_DIR PELK_SNAPSHOT WORK_DIR RUNS PRESSES ENGINE...
 // WORK_DIR holds the files of tests/window/fixtures.sh.
@@ -124,10 +126,11 @@ function expected(words) {
   return png_rgb(out);
 }
 
-// Whether the canvas shows the picture twice running within 3 s.
-async function shows(env, shot, place, picture) {
+// Whether the canvas shows the picture twice running within 3 s; look()
+// gives the screen.
+async function shows(look, place, picture) {
   await sleep(200);
-  return await expect_pixels(() => canvas_at(screen(env, shot), place), picture, 3000) === 0;
+  return await expect_pixels(() => canvas_at(look(), place), picture, 3000) === 0;
 }
 
 // The window whose name matches pattern, once it shows.
@@ -171,11 +174,29 @@ async function one_run(engine, n, url) {
     delete env[name];
   const [command, ...args] = browser_command(engine, home, url);
   const browser = spawn(command, args, {env, stdio: "ignore"});
+  // How the browser ended, once it has (of a signal, its exit code is null):
+  // the run stops at the next look at the screen.
+  let ended = null;
+  const exited = new Promise(resolve => {
+    browser.once("exit", (code, signal) => {
+      ended = signal ? `the browser died of ${signal}` : `the browser ended with status ${code}`;
+      resolve();
+    });
+    browser.once("error", error => {
+      ended = `the browser did not start: ${error.message}`;
+      resolve();
+    });
+  });
   const shot = path.join(work, `screen-${engine}.png`);
-  let matched = 0, checks = 0;
+  const look = () => {
+    if (ended)
+      throw new Error(ended);
+    return screen(env, shot);
+  };
+  let matched = 0, checks = 0, stopped = null;
   try {
-    const place = await until(() => idle_place(screen(env, shot)), 30000, "the page");
-    const button = await until(() => button_place(screen(env, shot), place), 5000, "the button");
+    const place = await until(() => idle_place(look()), 30000, "the page");
+    const button = await until(() => button_place(look(), place), 5000, "the button");
     await choose_by_dialog(engine, env, button);
     await until(() => window_named(env, "^noise\\.bin"), 10000, "noise.bin shown");
     // Keys go to the window under the pointer: the canvas.
@@ -185,27 +206,29 @@ async function one_run(engine, n, url) {
       if (done)
         xdotool(env, "key", "--delay", "40", ...words.slice(done - group, done).map(word => keys[word]));
       ++checks;
-      if (!(await shows(env, shot, place, expected(words.slice(0, done)))))
+      if (!(await shows(look, place, expected(words.slice(0, done)))))
         break;
       ++matched;
     }
   } catch (error) {
-    console.log(`[${engine}] run ${n + 1}: ${error.message}`);
+    stopped = ended || error.message;
   } finally {
     browser.kill();
-    await new Promise(resolve => browser.exitCode !== null ? resolve() : browser.once("exit", resolve));
+    await exited;
     xvfb.kill();
     fs.rmSync(home, {recursive: true, force: true, maxRetries: 5});
   }
-  const all = checks === presses / group + 1 && matched === checks;
+  const all = !stopped && checks === presses / group + 1 && matched === checks;
   const wrong = matched ? `wrong after presses ${(matched - 1) * group + 1} to ${matched * group}` : "wrong";
-  console.log(`[${engine}] run ${n + 1}: ${all ? "right" : wrong}, ${matched} of ${checks} checks matched`);
+  const how = all ? "right" : stopped ? `stopped, ${stopped}` : wrong;
+  console.log(`[${engine}] run ${n + 1}: ${how}, ${matched} of ${checks} checks matched`);
   return {matched, checks, all};
 }
 
 const server = await serve(web_dir);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const lines = [];
+let every = true;
 for (const engine of engines) {
   let right = 0, matched = 0, checks = 0;
   for (let n = 0; n < runs; ++n) {
@@ -215,6 +238,8 @@ for (const engine of engines) {
     checks += result.checks;
   }
   lines.push(`[${engine}] ${right} of ${runs} runs right, ${matched} of ${checks} checks matched`);
+  every &&= right === runs;
 }
 server.close();
 console.log(lines.join("\n"));
+process.exitCode = every ? 0 : 1;
