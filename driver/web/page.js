@@ -12,6 +12,29 @@ function show(text) {
   messages.textContent += text + "\n";
 }
 
+// Offline: the service worker keeps the page's files. Where there is none
+// (a page opened from disk, a site not on https), the page works as it is.
+// On the first visit at this place, pelk.wasm waits until the worker has it
+// and has taken the page, so that it is downloaded once, for both.
+const worker_ready = ("serviceWorker" in navigator && location.protocol !== "file:"
+  ? navigator.serviceWorker.register("service-worker.js").then(first_worker) : Promise.resolve()).catch(() => {});
+
+// Settles once the first worker at this place has taken the page, or has
+// failed; at once where there was one before.
+function first_worker(registration) {
+  const worker = registration.installing;
+  if (registration.active || !worker)
+    return null;
+  return new Promise(resolve => {
+    const settled = () => {
+      if (navigator.serviceWorker.controller || worker.state === "redundant")
+        resolve();
+    };
+    navigator.serviceWorker.addEventListener("controllerchange", settled);
+    worker.addEventListener("statechange", settled);
+  });
+}
+
 // The module's standard output and error, and what the page hands it.
 var Module = {
   canvas: document.getElementById("canvas"),
@@ -29,9 +52,9 @@ var Module = {
   onRuntimeInitialized: () => window.pelkRuntimeReady(),
   onAbort: () => window.pelkRuntimeFailed(),
   // The page loads pelk.wasm itself, for Emscripten's loader leaves a failed
-  // load unanswered.
+  // load unanswered; it is this build's, named as index.html names pelk.js.
   instantiateWasm: (imports, receive) => {
-    fetch("pelk.wasm")
+    worker_ready.then(() => fetch("@PELK_WASM@"))
       .then(response => response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.statusText)))
       .then(bytes => WebAssembly.instantiate(bytes, imports))
       .then(result => receive(result.instance, result.module), () => window.pelkRuntimeFailed());
@@ -258,8 +281,3 @@ pad.addEventListener("click", event => {
     pad_up();
   }
 });
-
-// Offline: the service worker keeps the page's files. Where there is none
-// (a page opened from disk, a site not on https), the page works as it is.
-if ("serviceWorker" in navigator && location.protocol !== "file:")
-  navigator.serviceWorker.register("service-worker.js").catch(() => {});

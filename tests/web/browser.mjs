@@ -20,15 +20,16 @@ const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": 
                        ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json"};
 
 // Serves the files of root on 127.0.0.1 at a free port; resolves to the
-// server, whose failed lists each path it could not serve. Under /late0/,
-// /late1/, ... the same page comes with its pelk.wasm 1.5 s late, as over a
-// slow link; each is a place of its own for the page's service worker.
-// With {host: true} it serves them as the strictest of the common static hosts
-// do: at host_path only, that folder's name without its "/" and its
-// index.html each sent to the folder, gzipped, cacheable for a year, with an
-// ETag, under a Content-Security-Policy that lets only the site's scripts and
-// WebAssembly run, and an HTML page for a 404. server.bodies counts the
-// responses of each path that carried its bytes (not a 304).
+// server, whose failed lists each path it could not serve and whose bodies
+// counts the responses of each path that carried its bytes. Each file has an
+// ETag, as on any web server, and a request that has it gets a 304. Under
+// /late0/, /late1/, ... the same page comes with its pelk.wasm 1.5 s late, as
+// over a slow link; each is a place of its own for the page's service worker.
+// With {host: true} it serves them as the strictest of the common static
+// hosts do: at host_path only, that folder's name without its "/" and its
+// index.html each sent to the folder, gzipped, cacheable for a year, under a
+// Content-Security-Policy that lets only the site's scripts and WebAssembly
+// run, and an HTML page for a 404.
 export const host_path = "/some/path/";
 export function serve(root, {host = false} = {}) {
   const failed = [];
@@ -62,17 +63,16 @@ export function serve(root, {host = false} = {}) {
       if (error)
         return not_found();
       headers["Content-Type"] = content_types[path.extname(file)] || "application/octet-stream";
-      if (host) {
-        const etag = `"${createHash("sha256").update(data).digest("hex").slice(0, 16)}"`;
-        Object.assign(headers, {"Cache-Control": "public, max-age=31536000", ETag: etag, Vary: "Accept-Encoding"});
-        if (request.headers["if-none-match"] === etag) {
-          response.writeHead(304, headers).end();
-          return;
-        }
-        if (/\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
-          data = zlib.gzipSync(data);
-          headers["Content-Encoding"] = "gzip";
-        }
+      headers.ETag = `"${createHash("sha256").update(data).digest("hex").slice(0, 16)}"`;
+      if (host)
+        Object.assign(headers, {"Cache-Control": "public, max-age=31536000", Vary: "Accept-Encoding"});
+      if (request.headers["if-none-match"] === headers.ETag) {
+        response.writeHead(304, headers).end();
+        return;
+      }
+      if (host && /\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+        data = zlib.gzipSync(data);
+        headers["Content-Encoding"] = "gzip";
       }
       bodies[asked] = (bodies[asked] || 0) + 1;
       setTimeout(() => response.writeHead(200, headers).end(data), late && file.endsWith(".wasm") ? 1500 : 0);

@@ -262,45 +262,95 @@ async function test_offline(browser) {
   await page.close();
 }
 
-// A new build at the same place: once the browser has seen its service worker,
-// the cache holds the new build's files and only those, and the page loads
-// them.
-async function test_new_build(browser) {
-  const folder = fs.mkdtempSync(path.join(work, "site-"));
-  const files = fs.readFileSync(path.join(web_dir, "page-files"), "utf8").split("\n").filter(Boolean);
-  for (const file of files)
-    fs.copyFileSync(path.join(web_dir, file), path.join(folder, file));
-  const server = await serve(folder);
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const page = await open_fresh(browser, url, {width: 1400, height: 900});
-  await wait_until(page, () => navigator.serviceWorker.controller !== null);
-  const cache_name = file => fs.readFileSync(path.join(folder, file), "utf8").match(/const cache_name = "([^"]+) "/)[1] + " " + url;
-  const first = cache_name("service-worker.js");
-  const before = await page.evaluate(() => caches.keys());
+// The files of a build, as page-files lists them.
+const build_files = dir => fs.readFileSync(path.join(dir, "page-files"), "utf8").split("\n").filter(Boolean);
 
-  fs.appendFileSync(path.join(folder, "index.html"), "<!-- the next build -->\n");
-  execFileSync("cmake", [`-DDIR=${folder}`, "-DTEMPLATE=driver/web/service-worker.js", `-DVERSION=${version}`,
-                         `-DFILES=${files.filter(file => file !== "service-worker.js").join(",")}`,
-                         "-P", "driver/web/service_worker.cmake"]);
-  const next = cache_name("service-worker.js");
-  await page.raw.reload();
+// The build that the files in dir are: the hash in their names and cache's.
+const build_of = dir => fs.readFileSync(path.join(dir, "service-worker.js"), "utf8")
+  .match(/const cache_name = "pelk-[^-]+-([0-9a-f]+) "/)[1];
+
+// A release replaces another at the same place as a host's deploy does, the
+// new files put up and the old ones removed. A page of the old release opened
+// meanwhile is the old release's whole, from its worker, and shows a file;
+// the new release's worker waits and takes no page over. Once no page of the
+// old one is open, the next page is the new release's, and only its cache is
+// left, also after a file is shown and the page reloaded.
+async function test_new_release(browser) {
+  const site = fs.mkdtempSync(path.join(work, "site-"));
+  const deploy = dir => {
+    for (const file of fs.readdirSync(site))
+      fs.rmSync(path.join(site, file));
+    for (const file of build_files(dir))
+      fs.copyFileSync(path.join(dir, file), path.join(site, file));
+  };
+  deploy(web_dir);
+  const old_build = build_of(site);
+  // The next release: the same viewer, a changed page.
+  const next = fs.mkdtempSync(path.join(work, "next-"));
+  const source = fs.mkdtempSync(path.join(work, "source-"));
+  for (const file of ["pelk.js", "pelk.wasm", "pelk-icon.svg"])
+    fs.copyFileSync(path.join(web_dir, file), path.join(next, file));
+  for (const file of ["index.html", "page.js", "pelk.webmanifest", "service-worker.js"])
+    fs.copyFileSync(path.join("driver/web", file), path.join(source, file));
+  fs.appendFileSync(path.join(source, "index.html"), "<!-- the next release -->\n");
+  execFileSync("cmake", [`-DDIR=${next}`, `-DSOURCE=${source}`, `-DVERSION=${version}`, "-P", "driver/web/page.cmake"]);
+  const new_build = build_of(next);
+
+  const server = await serve(site);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const context = await browser.createBrowserContext();
+  const desktop = {width: 1400, height: 900};
+  // What a page runs: its release, by the names of the scripts and pelk.wasm
+  // it loaded, and whether its worker has a new one waiting.
+  const running = page => page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const loaded = performance.getEntriesByType("resource").map(entry => entry.name)
+      .filter(name => /\.(js|wasm)$/.test(name) && !name.endsWith("/service-worker.js"));
+    return {builds: [...new Set(loaded.map(name => name.match(/-([0-9a-f]+)\.(js|wasm)$/)?.[1]))],
+            loaded: loaded.length, waiting: registration.waiting !== null,
+            controlled: navigator.serviceWorker.controller === registration.active,
+            marked: new XMLSerializer().serializeToString(document).includes("the next release")};
+  });
+  const caches_now = page => page.evaluate(() => caches.keys());
+  const cache_of = build => `pelk-${version}-${build} ${url}`;
   try {
-    await wait_until(page, want => caches.keys().then(names => names.length === 1 && names[0] === want), next);
-  } catch (error) {
-    // The names are said below.
+    const first = await open_fresh(browser, url, desktop, context);
+    await wait_until(first, () => navigator.serviceWorker.controller !== null);
+    deploy(next);
+    const second = await open_fresh(browser, url, desktop, context);
+    await wait_until(second, () => navigator.serviceWorker.getRegistration().then(r => r.waiting !== null));
+    const meanwhile = [await running(first), await running(second)];
+    check(meanwhile.every(seen => JSON.stringify(seen.builds) === JSON.stringify([old_build]) && seen.loaded === 3 &&
+                                  seen.waiting && seen.controlled && !seen.marked),
+          "a page opened while the new release's worker waits is the old release's, and no page is taken over",
+          JSON.stringify({old_build, meanwhile}));
+    await choose(second, path.join(work, "noise.bin"));
+    await wait_shown(second, "noise.bin");
+    await expect_picture(second, "noise.bin", [], "a page of the old release shows a file once the new one is up");
+    const both = await caches_now(second);
+    check(JSON.stringify(both.sort()) === JSON.stringify([cache_of(old_build), cache_of(new_build)].sort()),
+          "the new release's worker keeps its own cache while it waits", JSON.stringify(both));
+    await first.close();
+    await second.close();
+
+    const third = await open_fresh(browser, url, desktop, context);
+    const after = await running(third);
+    check(JSON.stringify(after.builds) === JSON.stringify([new_build]) && after.loaded === 3 && after.controlled &&
+          !after.waiting && after.marked,
+          "once no page of the old release is open, the next page is the new release's", JSON.stringify({new_build, after}));
+    await choose(third, path.join(work, "noise.bin"));
+    await wait_shown(third, "noise.bin");
+    await third.raw.reload();
+    await third.evaluate(() => Module.pelkReady);
+    const left = await caches_now(third);
+    check(JSON.stringify(left) === JSON.stringify([cache_of(new_build)]),
+          "the old release's cache is gone, and stays gone", JSON.stringify(left));
+  } finally {
+    await context.close();
+    server.close();
+    for (const dir of [site, next, source])
+      fs.rmSync(dir, {recursive: true});
   }
-  const after = await page.evaluate(() => caches.keys());
-  await page.raw.reload();
-  const marked = await page.evaluate(() => [...document.childNodes, ...document.documentElement.childNodes,
-                                            ...document.body.childNodes]
-    .some(node => node.nodeType === Node.COMMENT_NODE && node.data.includes("the next build")));
-  check(first.startsWith(`pelk-${version}-`) && JSON.stringify(before) === JSON.stringify([first]) &&
-        next !== first && JSON.stringify(after) === JSON.stringify([next]) && marked,
-        "a new build's files replace the old build's at once, under a new name",
-        JSON.stringify({first, before, next, after, marked}));
-  await page.raw.browserContext().close();
-  server.close();
-  fs.rmSync(folder, {recursive: true});
 }
 
 const server = await serve(web_dir);
@@ -310,7 +360,7 @@ const browser = chromium.raw;
 try {
   for (const test of [() => test_screens(browser, url), () => test_pad(browser, url), () => test_policy(browser, url),
                       () => test_offline(browser),
-                      () => test_new_build(browser)]) {
+                      () => test_new_release(browser)]) {
     try {
       await test();
     } catch (error) {

@@ -275,8 +275,15 @@ async function on_a_static_host(browser) {
       try {
         await page.goto(url);
         await page.evaluate(() => Module.pelkReady);
-        if (n === 0)
+        if (n === 0) {
           await wait_until(page, () => navigator.serviceWorker.controller !== null);
+          // WebKit under its WebDriver keeps no HTTP cache that its worker
+          // could ask again: there only pelk.wasm, which the page leaves to
+          // the worker on a first visit, comes once for sure.
+          const once = Object.entries(host.bodies).filter(([asked]) => engine !== "webkit" || asked.endsWith(".wasm"));
+          check(once.length > 0 && once.every(([, count]) => count === 1),
+                "on a static host, a first visit downloads each file once", JSON.stringify(host.bodies));
+        }
         const href = await page.evaluate(() => location.href);
         check(href === at, `on a static host, ${label}: the page is at ${at}`, href);
         await choose(page, path.join(work, "small.bin"));
