@@ -370,18 +370,47 @@ void push(Uint8 type, SDLKey sym, SDLMod mod, Uint16 unicode)
     ASSERT_EQ(SDL_PushEvent(&event), 0);
 }
 
-// Each event is queued in front of a press of Right: a code comes first and
-// Right on the next call, a dropped event lets the same call reach Right.
+// Each event is queued in front of a tap of Right (its press and release): a
+// code comes first and Right on the next call, a dropped event lets the same
+// call reach Right.
 TEST_F(platform_sdl, TranslatesEachQueuedEvent)
 {
     for (const KeyCase& key : key_cases()) {
         SCOPED_TRACE(key.what);
         push(key.type, key.sym, key.mod, key.unicode);
         push(SDL_KEYDOWN, SDLK_RIGHT, KMOD_NONE, 0);
+        push(SDL_KEYUP, SDLK_RIGHT, KMOD_NONE, 0);
         if (key.expected != KEY_NONE) {
             EXPECT_EQ(input_get_key(), key.expected);
         }
         EXPECT_EQ(input_get_key(), KEY_RIGHT);
+        EXPECT_EQ(input_get_key(), KEY_NONE);
+    }
+}
+
+// The presses and releases of Right and Left queued for one call, as
+// "+r -l ...": the codes that come, one a call. SDL has every key up here, as
+// after taps that a frame outlasted; sdl12-compat then repeats the last key
+// pressed after its release, which must not act. Keys still held (pressed
+// again before a release) repeat.
+TEST_F(platform_sdl, DropsTheRepeatsOfAReleasedKey)
+{
+    struct Case {
+        const char* events;
+        std::vector<KeyCode> expected;
+    };
+    const Case cases[] = {
+        {"+r -r +r", {KEY_RIGHT}},
+        {"+r -r +r -r", {KEY_RIGHT, KEY_RIGHT}},
+        {"+l -l +r -r +r", {KEY_LEFT, KEY_RIGHT}},
+        {"+r +r +r -r", {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT}},
+    };
+    for (const Case& sequence : cases) {
+        SCOPED_TRACE(sequence.events);
+        for (const char* event = sequence.events; *event; event += event[2] ? 3 : 2)
+            push(event[0] == '+' ? SDL_KEYDOWN : SDL_KEYUP, event[1] == 'r' ? SDLK_RIGHT : SDLK_LEFT, KMOD_NONE, 0);
+        for (const KeyCode expected : sequence.expected)
+            EXPECT_EQ(input_get_key(), expected);
         EXPECT_EQ(input_get_key(), KEY_NONE);
     }
 }

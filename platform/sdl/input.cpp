@@ -45,20 +45,84 @@ KeyCode translate_key(const SDL_keysym& key)
     return KEY_NONE;
 }
 
+// SDL 1.2 keeps at most 128 events queued.
+constexpr int EVENT_ROOM = 128;
+
+// The codes of the events taken from SDL's queue at once, in order, that no
+// call has returned yet.
+KeyCode taken[EVENT_ROOM];
+int taken_count;
+int taken_next;
+
+#ifdef __EMSCRIPTEN__
+// Emscripten's SDL takes SDL 2's arguments here, and repeats no key itself:
+// the browser does, while the key is held.
+int take_queued(SDL_Event* events)
+{
+    return SDL_PeepEvents(events, EVENT_ROOM, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+void note_release(SDLKey) {}
+bool repeats_released(const SDL_Event*, int, int) { return false; }
+#else
+int take_queued(SDL_Event* events) { return SDL_PeepEvents(events, EVENT_ROOM, SDL_GETEVENT, SDL_ALLEVENTS); }
+
+// Per key, whether the last event of it taken was its release.
+bool released[SDLK_LAST];
+
+void note_release(SDLKey sym) { released[sym] = true; }
+
+bool key_event_of(const SDL_Event& event, SDLKey sym)
+{
+    return (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.keysym.sym == sym;
+}
+
+// sdl12-compat goes on repeating a key whose press and release came in the
+// same pump, after the release, until another key comes: a tap shorter than a
+// frame would act again and again. Such a repeat, events[i], is a press of a
+// key that is up now, whose release came before and nothing of it after in
+// the pump. A press that the user made is still down, or released later in
+// the pump.
+bool repeats_released(const SDL_Event* events, int count, int i)
+{
+    const SDLKey sym = events[i].key.keysym.sym;
+    bool later = false;
+    for (int j = i + 1; j < count && !later; ++j)
+        later = key_event_of(events[j], sym);
+    if (released[sym] && !SDL_GetKeyState(nullptr)[sym] && !later)
+        return true;
+    released[sym] = false;
+    return false;
+}
+#endif
+
+// Takes the events of one pump of SDL's queue, for codes.
+void take_events()
+{
+    SDL_Event events[EVENT_ROOM];
+    SDL_PumpEvents();
+    const int count = take_queued(events);
+    for (int i = 0; i < count; ++i) {
+        const SDL_Event& event = events[i];
+        if (event.type == SDL_QUIT)
+            taken[taken_count++] = KEY_QUIT;
+        if (event.type == SDL_KEYUP)
+            note_release(event.key.keysym.sym);
+        if (event.type != SDL_KEYDOWN || repeats_released(events, count, i))
+            continue;
+        const KeyCode code = translate_key(event.key.keysym);
+        if (code != KEY_NONE)
+            taken[taken_count++] = code;
+    }
+}
+
 } // namespace
 
 KeyCode input_get_key()
 {
     video_present();
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
-            return KEY_QUIT;
-        if (event.type != SDL_KEYDOWN)
-            continue;
-        const KeyCode code = translate_key(event.key.keysym);
-        if (code != KEY_NONE)
-            return code;
+    if (taken_next == taken_count) {
+        taken_next = taken_count = 0;
+        take_events();
     }
-    return KEY_NONE;
+    return taken_next < taken_count ? taken[taken_next++] : KEY_NONE;
 }
