@@ -3,6 +3,7 @@
 // fail and for normal runs ended by a quit request.
 #include <gtest/gtest.h>
 
+#include "tests/support/open_descriptor.h"
 #include "tests/support/program_start.h"
 
 #include <fcntl.h>
@@ -39,10 +40,8 @@ const std::string BANNER =
 const std::string QUIT_MESSAGES = "\n" + BANNER;
 constexpr int DEFAULT_TIMEOUT_MS = 10000;
 // Time the running viewer gets after SDL has taken over SIGTERM, before the
-// quit request is sent; under an emulator, which hides that moment (see
-// settle_time), the time from its start.
+// quit request is sent.
 constexpr milliseconds SETTLE_TIME(300);
-constexpr milliseconds EMULATED_SETTLE_TIME(3000);
 
 std::string usage(const std::string& argument_0) { return BANNER + "\nusage: " + argument_0 + " filename\n"; }
 
@@ -88,12 +87,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return result;
 }
 
-// How long the child still needs before a quit request, or nothing while it
-// does not catch SIGTERM yet. SDL installs that handler when its video
-// subsystem starts, and turns the signal into a quit request. An emulator
-// (qemu-user) catches every signal itself from its start, SIGUSR2 too, which
-// SDL leaves alone: there the mask tells nothing of the program.
-std::optional<milliseconds> settle_time(pid_t pid)
+// Whether the child catches SIGTERM by now. SDL installs that handler when
+// its video subsystem starts, and turns the signal into a quit request. An
+// emulator (qemu-user) catches every signal itself from its start, SIGUSR2
+// too, which SDL leaves alone: there the mask tells nothing of the program,
+// but the file shown does, which Pelk opens once SDL has started.
+bool catches_quit(pid_t pid, const fs::path& shown)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -101,11 +100,10 @@ std::optional<milliseconds> settle_time(pid_t pid)
         if (line.starts_with("SigCgt:")) {
             const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
             if ((caught >> (SIGUSR2 - 1)) & 1)
-                return EMULATED_SETTLE_TIME;
-            if ((caught >> (SIGTERM - 1)) & 1)
-                return SETTLE_TIME;
+                return descriptor_of(pid, shown) >= 0;
+            return (caught >> (SIGTERM - 1)) & 1;
         }
-    return std::nullopt;
+    return false;
 }
 
 struct Launch {
@@ -115,6 +113,7 @@ struct Launch {
     std::string directory;
     bool without_override = false; // root, but bound by file permissions
     bool quit = false;
+    fs::path shown = {}; // the file that the program opens, for quit
     int timeout_ms = DEFAULT_TIMEOUT_MS;
 };
 
@@ -161,7 +160,6 @@ Outcome run(Launch launch)
     int open_pipes = 2;
     const Clock::time_point deadline = Clock::now() + milliseconds(launch.timeout_ms);
     std::optional<Clock::time_point> running_since;
-    milliseconds settle{};
     bool quit_sent = false;
     while (open_pipes > 0) {
         const Clock::time_point now = Clock::now();
@@ -171,12 +169,9 @@ Outcome run(Launch launch)
             break;
         }
         if (launch.quit && !quit_sent) {
-            if (!running_since)
-                if (const std::optional<milliseconds> time = settle_time(pid)) {
-                    running_since = now;
-                    settle = *time;
-                }
-            if (running_since && now - *running_since >= settle) {
+            if (!running_since && catches_quit(pid, launch.shown))
+                running_since = now;
+            if (running_since && now - *running_since >= SETTLE_TIME) {
                 kill(pid, SIGTERM);
                 quit_sent = true;
             }
@@ -412,6 +407,7 @@ TEST_P(driver, Run)
     // user may not reach the program (a clone in root's home, mode 0700).
     launch.without_override = test.make == Make::unreadable_file && geteuid() == 0;
     launch.quit = test.quit;
+    launch.shown = scratch / test.path;
     launch.timeout_ms = test.timeout_ms;
     const Outcome outcome = run(launch);
 

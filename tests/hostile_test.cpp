@@ -7,6 +7,7 @@
 #include "core/render/views.h"
 #include "core/viewer/viewer.h"
 #include "tests/support/cache_room.h"
+#include "tests/support/open_descriptor.h"
 #include "tests/support/program_start.h"
 #include "tests/support/view_fixture.h"
 
@@ -378,20 +379,6 @@ void expect_unchanged(const FileState& before, const fs::path& path)
     EXPECT_EQ(after.info.st_mtim.tv_nsec, before.info.st_mtim.tv_nsec);
     EXPECT_EQ(after.info.st_ctim.tv_sec, before.info.st_ctim.tv_sec);
     EXPECT_EQ(after.info.st_ctim.tv_nsec, before.info.st_ctim.tv_nsec);
-}
-
-// The open file descriptor of process pid (0: this one) that names path, or -1.
-int descriptor_of(pid_t pid, const fs::path& path)
-{
-    const fs::path fds = pid ? fs::path("/proc") / std::to_string(pid) / "fd" : fs::path("/proc/self/fd");
-    const fs::path target = fs::canonical(path);
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fds, error)) {
-        std::error_code unreadable;
-        if (fs::read_symlink(entry.path(), unreadable) == target)
-            return std::stoi(entry.path().filename().string());
-    }
-    return -1;
 }
 
 // The open flags /proc shows for the descriptor, in octal there.
