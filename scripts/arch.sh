@@ -18,8 +18,8 @@ PELK_ARCH_PACKAGES=(dpkg-dev qemu-user-static mount)
 # arch_setup ARCH: sets arch, arch_dir, arch_root, arch_triplet (the GNU
 # type, which prefixes the cross compiler's names), arch_multiarch and
 # arch_qemu and arch_cmake (CMake's options for a build against arch_root);
-# where arch_root does not hold the packages wanted yet, it reads the
-# target's package lists. Status 77 where the machine's Debian has no packages
+# where arch_root was not made for the machine's Debian release, SDL 1.2 and
+# the packages wanted, it reads the target's package lists. Status 77 where the machine's Debian has no packages
 # or no cross compiler for ARCH (riscv64 before Debian 13).
 arch_setup() {
   arch=$1
@@ -32,10 +32,13 @@ arch_setup() {
   arch_cmake=("-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/cross.cmake" "-DPELK_CROSS_ARCH=$arch"
     "-DPELK_CROSS_SYSROOT=$arch_root" "-DPELK_CROSS_EMULATOR=$arch_qemu")
   arch_wanted="libgtest-dev libpng-dev zlib1g-dev libx11-dev x11proto-dev libstdc++6 libgl1"
-  arch_unpacked="SDL 1.2: $(pelk_sdl_kind); $arch_wanted"
-  [ "$(cat "$arch_dir/unpacked" 2>/dev/null)" != "$arch_unpacked" ] || return 0
   local sources mirror
   sources=$(pelk_debian_sources)
+  # What the root is made for: the machine's Debian release (the suites of its
+  # sources), its kind of SDL 1.2 and the packages wanted; a root made for
+  # another is made again.
+  arch_unpacked="Debian: $(awk '{print $2}' <<<"$sources" | paste -sd ' '); SDL 1.2: $(pelk_sdl_kind); $arch_wanted"
+  [ "$(cat "$arch_dir/unpacked" 2>/dev/null)" != "$arch_unpacked" ] || return 0
   mirror=${sources%% *}
   [ -n "$mirror" ] || { echo "apt's sources name no mirror of Debian's archive"; return 1; }
   pelk_private_apt_init "$arch_dir/apt" -o Dir::State::status=/dev/null \
