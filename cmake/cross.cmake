@@ -3,7 +3,10 @@
 # runs what it builds under qemu-user (see scripts/arch.sh, which sets these):
 # PELK_CROSS_ARCH: Debian's name of the architecture (arm64, armhf, ...);
 # PELK_CROSS_SYSROOT: where the target's packages are unpacked;
-# PELK_CROSS_EMULATOR: qemu-user for the architecture.
+# PELK_CROSS_EMULATOR: qemu-user for the architecture;
+# PELK_CROSS_MARK (scripts/test-arch): a word of letters, at most 7, written
+# into each program's ELF identification, in its padding, which loaders
+# ignore: binfmt_misc can then hand only programs so marked to qemu.
 foreach(part GNU_TYPE GNU_CPU MULTIARCH)
   execute_process(COMMAND dpkg-architecture -a${PELK_CROSS_ARCH} -qDEB_HOST_${part}
                   OUTPUT_VARIABLE cross_${part} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
@@ -29,6 +32,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "\"-Wl,-rpath-link,${cross_rpath_link}\"")
 # and a path in the program would still take its room after installing.
 set(CMAKE_SKIP_BUILD_RPATH ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELK_CROSS_EMULATOR} -L ${PELK_CROSS_SYSROOT})
+if(PELK_CROSS_MARK)
+  set(CMAKE_CXX_LINK_EXECUTABLE
+      "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>"
+      "sh -c \"printf ${PELK_CROSS_MARK} | dd of=<TARGET> bs=1 seek=9 conv=notrunc status=none\"")
+endif()
 
 set(CMAKE_FIND_ROOT_PATH ${PELK_CROSS_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
