@@ -6,8 +6,10 @@
 #include "core/render/chrome.h"
 #include "core/render/draw.h"
 #include "core/render/views.h"
+#include "tests/support/cache_room.h"
 #include "tests/support/view_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,68 @@ TEST_F(viewer, RunDrawsEachFrameAndPresentsItOnTheKeyQuery)
     draw_address_column_for_mode(1088);
     draw_view(1088);
     EXPECT_TRUE(same_screen(after_run, capture_screen()));
+}
+
+// A look through a whole file of the size limit at the widest width, Page
+// Down to the end and back: every screen shows the file's bytes, and the
+// cache never holds more than its budget. The file is sparse; a mark of
+// bytes every 16 MiB, each across a page boundary and each its own, stands
+// out of the zeros, so that a page read into the wrong place shows.
+TEST_F(viewer, ALookThroughTheLargestFileShowsEveryScreenWithinTheBudget)
+{
+    if (!cache_has_room_for_largest_file())
+        GTEST_SKIP() << "the cache cannot open a 4 GiB file here";
+    constexpr uint32_t MARK_EVERY = 1u << 24, MARK_AT = PAGE_SIZE - 1000, MARK_BYTES = 3000;
+    const std::vector<uint8_t> mark = pseudo_random_bytes(MARK_BYTES, 11);
+    const auto file_byte_at = [&](uint64_t i) {
+        const uint64_t in_mark = i % MARK_EVERY - MARK_AT;
+        return in_mark < MARK_BYTES ? uint8_t(mark[in_mark] ^ (i / MARK_EVERY)) : uint8_t(0);
+    };
+    FILE* file = temporary_file();
+    ASSERT_NE(file, nullptr);
+    for (uint64_t start = 0; start < FILE_SIZE_LIMIT; start += MARK_EVERY) {
+        std::vector<uint8_t> bytes(MARK_BYTES);
+        for (uint32_t j = 0; j < MARK_BYTES; ++j)
+            bytes[j] = file_byte_at(start + MARK_AT + j);
+        ASSERT_EQ(fseeko(file, off_t(start + MARK_AT), SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, MARK_BYTES, file), MARK_BYTES);
+    }
+    ASSERT_EQ(std::fflush(file), 0);
+    ASSERT_EQ(ftruncate(fileno(file), off_t(FILE_SIZE_LIMIT)), 0);
+    cache_file = file;
+    ASSERT_EQ(cache_open(), 0);
+    opened = true;
+
+    start(FILE_SIZE_LIMIT, MODE_RAW, 5, 65536, 0);
+    uint32_t screens = 0, most_held = 0;
+    const auto expect_screen = [&]() {
+        viewer_draw_frame(&state);
+        const Screen screen = capture_screen();
+        for (int32_t y = 0; y < VIEW_HEIGHT; ++y) {
+            const uint64_t row = state.offset + uint64_t(y) * 65536;
+            for (int32_t x = 0; x < VIEW_WIDTH; ++x) {
+                const uint8_t want = row < FILE_SIZE_LIMIT ? file_byte_at(row + uint64_t(x)) : 0;
+                ASSERT_EQ(screen[size_t(VIEW_Y + y) * SCREEN_WIDTH + size_t(VIEW_X + x)], want)
+                    << "offset " << state.offset << ", x " << x << ", y " << y;
+            }
+        }
+        uint32_t held = 0;
+        for (uint32_t page = 0; page < page_count; ++page)
+            held += page_read(page);
+        most_held = std::max(most_held, held);
+        ++screens;
+    };
+    for (const KeyCode key : {KEY_PAGE_DOWN, KEY_PAGE_UP}) {
+        uint32_t before;
+        do {
+            before = state.offset;
+            ASSERT_NO_FATAL_FAILURE(expect_screen());
+            press({key});
+        } while (state.offset != before);
+    }
+    EXPECT_EQ(state.offset, 0u);
+    EXPECT_GT(screens, 2 * FILE_SIZE_LIMIT / (184u * 65536));
+    EXPECT_EQ(most_held, PAGE_BUDGET);
 }
 
 TEST_F(viewer, RunWithoutKeysShowsTheStartFrame)
