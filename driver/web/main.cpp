@@ -147,6 +147,33 @@ void read_frame_ahead(const ViewerState& viewer)
     file_read_ahead(double(from), double(std::min<uint64_t>(uint64_t(last + 1) * PAGE_SIZE, file_size) - from));
 }
 
+// Tells the page, through Module.pelkViewShown if it sets it, the view's
+// first byte, its format's name and its width, as the address column and the
+// status line show them, so that it can give them as text.
+EM_JS(void, tell_view, (uint32_t offset, const char* name, uint32_t width), {
+    if (Module.pelkViewShown)
+        Module.pelkViewShown(offset >>> 0, UTF8ToString(name), width >>> 0);
+});
+
+// What the page was told last.
+struct ViewTold {
+    uint32_t offset;
+    const char* name; // one of the format tables' names
+    uint32_t width;
+};
+
+// After a frame: tells the page of the view when it changed since told.
+void tell_view_when_changed(const ViewerState& viewer, ViewTold* told)
+{
+    const bool tile = mode == MODE_TILE;
+    const ViewTold now = {viewer.offset, tile ? tile_formats[current_tile_format].name : raw_formats[current_raw_format].name,
+                          tile ? tile_formats[current_tile_format].width : raw_formats[current_raw_format].width};
+    if (told->name == now.name && told->offset == now.offset && told->width == now.width)
+        return;
+    *told = now;
+    tell_view(now.offset, now.name, now.width);
+}
+
 // The desktop's loop, but a turn takes every key that came since the last
 // frame, so that none waits for later frames, and draws only after keys: the
 // same pictures, without redrawing an unchanged screen every frame. 0, or 1
@@ -158,12 +185,14 @@ int run_viewer()
     }
     ViewerState viewer;
     viewer_start(&viewer);
+    ViewTold told = {0, nullptr, 0};
     for (bool stale = true;;) {
         const bool presented = stale;
         if (presented) {
             read_frame_ahead(viewer);
             viewer_draw_frame(&viewer);
             forget_read_ahead();
+            tell_view_when_changed(viewer, &told);
         }
         if (cache_failed)
             return 1;

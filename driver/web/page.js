@@ -19,15 +19,15 @@ function show(text) {
 const worker_ready = ("serviceWorker" in navigator && location.protocol !== "file:"
   ? navigator.serviceWorker.register("service-worker.js").then(first_worker) : Promise.resolve()).catch(() => {});
 
-// Settles once the first worker at this place has taken the page, or has
-// failed; at once where there was one before.
+// Settles once the first worker at this place has taken the page, or is
+// active or has failed; at once where there was one before.
 function first_worker(registration) {
   const worker = registration.installing;
   if (registration.active || !worker)
     return null;
   return new Promise(resolve => {
     const settled = () => {
-      if (navigator.serviceWorker.controller || worker.state === "redundant")
+      if (navigator.serviceWorker.controller || worker.state === "activated" || worker.state === "redundant")
         resolve();
     };
     navigator.serviceWorker.addEventListener("controllerchange", settled);
@@ -45,6 +45,7 @@ var Module = {
   pelkReads: [],   // [position, bytes] of each read of the File, for the tests
   pelkRunning: false,  // from the first File chosen until the last one ends
   pelkWake: null,  // set while the viewer waits for a key or another file
+  pelkViewShown: show_view,  // hears from the viewer where the view is
   pelkReady: new Promise((resolve, reject) => {
     window.pelkRuntimeReady = resolve;
     window.pelkRuntimeFailed = reject;
@@ -61,6 +62,38 @@ var Module = {
     return {};
   },
 };
+
+// Where the view is, below the canvas as text to copy: its first byte in hex
+// as the address column has it, its format and width as the status line has
+// them. The screen saved is the canvas, named after the file and the offset.
+const view_text = document.getElementById("view-text");
+const save = document.getElementById("save");
+let view_offset = 0;
+const hex_offset = offset => offset.toString(16).toUpperCase().padStart(6, "0");
+
+function show_view(offset, name, width) {
+  view_offset = offset;
+  const part = text => Object.assign(document.createElement("span"), {textContent: text});
+  view_text.replaceChildren(part(`Offset ${hex_offset(offset)},`), " ", part(`${name}, ${width}w`));
+}
+
+// The text comes with the viewer's first frame; with no file shown there is
+// no view to tell of or save.
+function view_shown(shown) {
+  view_text.textContent = "";
+  save.hidden = !shown;
+}
+
+save.addEventListener("click", event => {
+  const name = `${Module.pelkFile.name}-${hex_offset(view_offset)}.png`;
+  Module.canvas.toBlob(picture => {
+    const link = Object.assign(document.createElement("a"), {href: URL.createObjectURL(picture), download: name});
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }, "image/png");
+  // Keys are for the viewer, not for the button.
+  event.currentTarget.blur();
+});
 
 // Opened from disk, the browser does not let the page load pelk.wasm.
 function cannot_start() {
@@ -108,6 +141,7 @@ async function view(file) {
     Module.pelkReads = [];
     document.title = next.name + " - Pelk";
     idle.hidden = true;
+    view_shown(true);
     try {
       await Module.ccall("pelk_view", "number", ["string"], [next.name], {async: true});
     } catch (error) {
@@ -115,6 +149,7 @@ async function view(file) {
       show("Pelk stopped; reload the page to go on.");
       hint.hidden = true;
       idle.hidden = false;
+      view_shown(false);
       return;
     } finally {
       document.title = "Pelk";
@@ -122,6 +157,7 @@ async function view(file) {
   }
   Module.pelkRunning = false;
   idle.hidden = false;
+  view_shown(false);
   chooser.value = "";
 }
 

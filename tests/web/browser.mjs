@@ -576,10 +576,12 @@ export async function canvas_rgb(page) {
   return rgb;
 }
 
-// The pixels of an 8-bit RGB PNG without interlacing, as pelk_snapshot writes.
+// The pixels, as RGB, of an 8-bit RGB PNG without interlacing, as
+// pelk_snapshot writes, or of an RGBA one, as a canvas saves; from a file or
+// the bytes of one.
 export function png_rgb(file) {
-  const png = fs.readFileSync(file);
-  let width = 0, height = 0;
+  const png = Buffer.isBuffer(file) ? file : fs.readFileSync(file);
+  let width = 0, height = 0, channels = 3;
   const chunks = [];
   for (let at = 8; at < png.length;) {
     const length = png.readUInt32BE(at);
@@ -588,23 +590,24 @@ export function png_rgb(file) {
     if (type === "IHDR") {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
-      if (data[8] !== 8 || data[9] !== 2 || data[12] !== 0)
-        throw new Error(file + ": not an 8-bit RGB PNG");
+      channels = {2: 3, 6: 4}[data[9]];
+      if (data[8] !== 8 || !channels || data[12] !== 0)
+        throw new Error("not an 8-bit RGB or RGBA PNG");
     } else if (type === "IDAT") {
       chunks.push(data);
     }
     at += 12 + length;
   }
   const raw = zlib.inflateSync(Buffer.concat(chunks));
-  const stride = width * 3;
+  const stride = width * channels;
   const out = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; ++x) {
-      const left = x >= 3 ? out[y * stride + x - 3] : 0;
+      const left = x >= channels ? out[y * stride + x - channels] : 0;
       const up = y > 0 ? out[(y - 1) * stride + x] : 0;
-      const corner = x >= 3 && y > 0 ? out[(y - 1) * stride + x - 3] : 0;
+      const corner = x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
       const estimate = left + up - corner;
       const near = Math.abs(estimate - left) <= Math.abs(estimate - up) && Math.abs(estimate - left) <= Math.abs(estimate - corner)
         ? left : Math.abs(estimate - up) <= Math.abs(estimate - corner) ? up : corner;
@@ -612,7 +615,12 @@ export function png_rgb(file) {
       out[y * stride + x] = (line[x] + predictor) & 255;
     }
   }
-  return out;
+  if (channels === 3)
+    return out;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0, j = 0; i < out.length; i += 4, j += 3)
+    out.copy(rgb, j, i, i + 3);
+  return rgb;
 }
 
 export function differing_pixels(a, b) {

@@ -11,11 +11,12 @@
 // Usage: node test.mjs ENGINE BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
 // ENGINE is chromium, firefox or webkit. WORK_DIR holds the files of
 // tests/window/fixtures.sh and huge.bin (5 GiB).
+import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {pathToFileURL} from "node:url";
-import {choose, close, drop, engines, host_path, launch, open_page, press, results, serve, snapshot_keys,
-        wait_ended, wait_shown, wait_until} from "./browser.mjs";
+import {choose, close, differing_pixels, drop, engines, host_path, launch, open_page, png_rgb, press, results,
+        serve, snapshot_keys, wait_ended, wait_shown, wait_until} from "./browser.mjs";
 
 const [engine, web_dir, snapshot, sequences, work] = process.argv.slice(2);
 if (!engines.includes(engine))
@@ -249,6 +250,85 @@ async function from_disk(browser) {
   await page.close();
 }
 
+// Below the canvas, where the view is as text, after each step's keys: the
+// offset in hex as the address column has it (all its digits past 16 MiB and
+// 4 GiB), the format and the width as the status line has them, announced
+// politely. The screen saved is pelk_snapshot's picture pixel for pixel, as
+// a PNG named after the file and the offset.
+const view_text_cases = [
+  {file: "noise.bin", keys: [], text: "Offset 000000, [raw:byte], 256w"},
+  {file: "noise.bin", keys: ["pgdn"], text: "Offset 00B800, [raw:byte], 256w"},
+  {file: "noise.bin", keys: ["t", "5", ","], text: "Offset 00B800, [8x8:4bpp Genesis], 248w"},
+  {file: "noise.bin", keys: ["T", "1", "right", "<"], text: "Offset 00B801, [raw:1bpp hi], 248w"},
+  {file: "sparse.bin", keys: ["end"], text: "Offset 13F4800, [raw:byte], 256w"},
+  {file: "huge.bin", keys: ["shift-end"], text: "Offset FFEFFFFF, [raw:byte], 256w"},
+];
+
+async function view_as_text(browser, url) {
+  const page = await open_page(browser, url);
+  // What the Save button hands the browser: the link's name and its picture.
+  await page.evaluate(() => {
+    const create = URL.createObjectURL;
+    URL.createObjectURL = picture => {
+      window.saved_picture = picture;
+      return create(picture);
+    };
+    HTMLAnchorElement.prototype.click = function () { window.saved_name = this.download; };
+  });
+  let shown = null;
+  const pressed = [];
+  for (const {file, keys, text} of view_text_cases) {
+    if (file !== shown) {
+      await choose(page, path.join(work, file));
+      await wait_shown(page, file);
+      shown = file;
+      pressed.length = 0;
+    }
+    await press_all(page, keys);
+    pressed.push(...keys);
+    const label = `${file} after ${pressed.join(" ") || "no key"}`;
+    try {
+      await wait_until(page, want => document.getElementById("view-text").textContent === want, text, 3000);
+    } catch (error) {
+      // Said below.
+    }
+    const said = await page.evaluate(() => {
+      const view = document.getElementById("view-text");
+      return {text: view.textContent, live: view.getAttribute("aria-live"), shown: view.getClientRects().length > 0};
+    });
+    check(said.text === text && said.live === "polite" && said.shown, `${label}: the view as text`, JSON.stringify(said));
+  }
+  await escape(page);
+  check(await page.evaluate(() => document.getElementById("view-text").textContent === "" &&
+                                  document.getElementById("save").hidden), "with no file shown, no view as text");
+
+  // The screen saved, after keys.
+  await choose(page, path.join(work, "noise.bin"));
+  await wait_shown(page, "noise.bin");
+  const keys = ["t", "4", "pgdn", "shift-right"];
+  await press_all(page, keys);
+  await expect_picture(page, "noise.bin", snapshot_keys(keys), "the screen to be saved");
+  await page.evaluate(() => document.getElementById("save").click());
+  await wait_until(page, () => window.saved_name !== undefined && window.saved_picture !== undefined);
+  const {name, bytes} = await page.evaluate(async () => {
+    const bytes = new Uint8Array(await window.saved_picture.arrayBuffer());
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 8192)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return {name: window.saved_name, bytes: btoa(text)};
+  });
+  const expected = path.join(work, `expected-${engine}-saved.png`);
+  execFileSync(snapshot, ["noise.bin", expected, ...snapshot_keys(keys)], {cwd: work});
+  const saved = Buffer.from(bytes, "base64");
+  const size = saved.length > 24 ? [saved.readUInt32BE(16), saved.readUInt32BE(20)] : [];
+  check(name === "noise.bin-002E20.png" && JSON.stringify(size) === "[640,400]" &&
+        differing_pixels(png_rgb(saved), png_rgb(expected)) === 0,
+        "the screen saved as a PNG is the canvas, pixel for pixel, named after the file and the offset",
+        JSON.stringify({name, size}));
+  await escape(page);
+  await page.close();
+}
+
 // The page on a host as strict as the common static ones (serve's {host:
 // true}): the first visit at the folder's name without its "/", a later one
 // at its index.html, then with the host gone at the folder and at its
@@ -350,6 +430,7 @@ const tests = [
   {run: while_loading},
   {run: from_disk},
   {run: split_events},
+  {run: view_as_text},
   {run: on_a_static_host},
 ];
 
