@@ -51,8 +51,10 @@ start_xvfb() {
   export DISPLAY=":$display" SDL_VIDEODRIVER=x11
 }
 
-# Starts Pelk on FILE, waits for its window "FILE - Pelk" to be mapped and
-# gives it the keyboard. Sets pelk_pid and window. The caption is compared in
+# Starts Pelk on FILE, waits for its window "FILE - Pelk" to be mapped, as
+# long as Pelk runs, and gives it the keyboard. Sets pelk_pid and window. Pelk
+# is ended after 120 s, as hung: under qemu on a loaded machine its start
+# alone (OpenGL's, say) takes over 20 s. The caption is compared in
 # its UTF-8 form: SDL may leave out of WM_NAME what Latin-1 cannot hold.
 # PELK_LOADER_CRASHES (Wine) names a runner whose loader, on a loaded machine,
 # now and then dies of SIGSEGV before the program runs, saying nothing: then
@@ -61,9 +63,13 @@ start_xvfb() {
 start_pelk() {
   local found caption status attempt
   for attempt in 1 2; do
-    timeout 30 "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
+    timeout 120 "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
     pelk_pid=$!
-    found=$(timeout 20 xdotool search --sync --onlyvisible --name ' - Pelk$') && break
+    found=
+    while [ -z "$found" ] && kill -0 "$pelk_pid" 2>/dev/null; do
+      found=$(xdotool search --onlyvisible --name ' - Pelk$') || sleep 0.1
+    done
+    [ -z "$found" ] || break
     status=
     kill -0 "$pelk_pid" 2>/dev/null || { status=0; wait "$pelk_pid" || status=$?; }
     if [ "$attempt" = 1 ] && [ -n "${PELK_LOADER_CRASHES:-}" ] && [ "$status" = 139 ] && [ ! -s "$tmp/stderr" ]; then
