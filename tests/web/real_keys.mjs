@@ -148,10 +148,9 @@ function window_named(env, pattern) {
 // folder, where nothing else starts like it: the dialog completes names as
 // they are typed, and a longer path comes out garbled.
 async function choose_by_dialog(engine, env, button) {
-  const before = new Set(xdotool(env, "search", "--onlyvisible", "--name", ".").split("\n"));
+  const before = new Set(windows_shown(env, "--name"));
   xdotool(env, "mousemove", String(button.x), String(button.y), "click", "1");
-  const dialog = await until(() => xdotool(env, "search", "--onlyvisible", "--name", ".").split("\n")
-                                      .find(id => !before.has(id)), 10000, "the file dialog");
+  const dialog = await until(() => windows_shown(env, "--name").find(id => !before.has(id)), 10000, "the file dialog");
   await sleep(500);
   const geometry = Object.fromEntries(xdotool(env, "getwindowgeometry", "--shell", dialog).split("\n")
                                         .map(line => line.split("=")).map(([name, value]) => [name, Number(value)]));
@@ -164,9 +163,39 @@ async function choose_by_dialog(engine, env, button) {
   xdotool(env, "key", engine === "chromium" ? "alt+o" : "Return");
 }
 
+// The windows shown, by name or (with those that have none) by class.
+function windows_shown(env, by) {
+  return xdotool(env, "search", "--onlyvisible", by, ".").split("\n");
+}
+
+// noise.bin opened through the dialog. On a busy machine the dialog now and
+// then misses the click, or its completion races the keys and garbles the
+// path (Firefox then says in a window without a name that the file cannot be
+// read): the windows it left, the newest first, are closed with Escape and
+// the file chosen again, three times at most.
+async function open_noise(engine, env, button) {
+  const before = new Set(windows_shown(env, "--class"));
+  for (let tries = 1; ; ++tries) {
+    try {
+      await choose_by_dialog(engine, env, button);
+      return await until(() => window_named(env, "^noise\\.bin"), 10000, "noise.bin shown");
+    } catch (error) {
+      if (tries === 3)
+        throw error;
+    }
+    for (let left, i = 0; i < 5 && (left = windows_shown(env, "--class").filter(id => !before.has(id))).length; ++i) {
+      xdotool(env, "windowfocus", "--sync", left.sort((a, b) => b - a)[0], "key", "Escape");
+      await sleep(500);
+    }
+  }
+}
+
 // One run in an engine: the checks that matched, and whether all did.
 async function one_run(engine, n, url) {
   const {xvfb, display} = await start_xvfb();
+  // The home stays in WORK_DIR, which scripts/test-web removes at its end:
+  // Chromium's helpers outlive its main process and still write into the
+  // profile for a moment.
   const home = fs.mkdtempSync(path.join(work, `real-${engine}-`));
   fs.copyFileSync(file, path.join(home, "noise.bin"));
   const env = {...process.env, DISPLAY: ":" + display, HOME: home};
@@ -197,8 +226,7 @@ async function one_run(engine, n, url) {
   try {
     const place = await until(() => idle_place(look()), 30000, "the page");
     const button = await until(() => button_place(look(), place), 5000, "the button");
-    await choose_by_dialog(engine, env, button);
-    await until(() => window_named(env, "^noise\\.bin"), 10000, "noise.bin shown");
+    await open_noise(engine, env, button);
     // Keys go to the window under the pointer: the canvas.
     xdotool(env, "mousemove", String(place.x + canvas_width / 2), String(place.y + canvas_height / 2));
     const words = run_presses(n);
@@ -216,7 +244,6 @@ async function one_run(engine, n, url) {
     browser.kill();
     await exited;
     xvfb.kill();
-    fs.rmSync(home, {recursive: true, force: true, maxRetries: 5});
   }
   const all = !stopped && checks === presses / group + 1 && matched === checks;
   const wrong = matched ? `wrong after presses ${(matched - 1) * group + 1} to ${matched * group}` : "wrong";
