@@ -55,16 +55,26 @@ int taken_count;
 int taken_next;
 
 #ifdef __EMSCRIPTEN__
-// Emscripten's SDL takes SDL 2's arguments here, and repeats no key itself:
-// the browser does, while the key is held.
+// Emscripten's SDL takes events from its queue one at a time (its
+// SDL_PeepEvents aborts when asked for more), and repeats no key itself: the
+// browser does, while the key is held. Its SDL_PumpEvents would apply every
+// queued key to the modifiers at once, before each event has them as of its
+// own time.
 int take_queued(SDL_Event* events)
 {
-    return SDL_PeepEvents(events, EVENT_ROOM, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    int count = 0;
+    while (count < EVENT_ROOM && SDL_PollEvent(&events[count]))
+        ++count;
+    return count;
 }
 void note_release(SDLKey) {}
 bool repeats_released(const SDL_Event*, int, int) { return false; }
 #else
-int take_queued(SDL_Event* events) { return SDL_PeepEvents(events, EVENT_ROOM, SDL_GETEVENT, SDL_ALLEVENTS); }
+int take_queued(SDL_Event* events)
+{
+    SDL_PumpEvents();
+    return SDL_PeepEvents(events, EVENT_ROOM, SDL_GETEVENT, SDL_ALLEVENTS);
+}
 
 // Per key, whether the last event of it taken was its release.
 bool released[SDLK_LAST];
@@ -99,7 +109,6 @@ bool repeats_released(const SDL_Event* events, int count, int i)
 void take_events()
 {
     SDL_Event events[EVENT_ROOM];
-    SDL_PumpEvents();
     const int count = take_queued(events);
     for (int i = 0; i < count; ++i) {
         const SDL_Event& event = events[i];
