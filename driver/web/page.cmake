@@ -7,7 +7,8 @@
 # the icon keep their names. page-files lists the files a release ships.
 # Usage: cmake -DDIR=... -DSOURCE=... -DVERSION=... -P page.cmake
 set(sums "")
-foreach(file IN ITEMS ${DIR}/pelk.js ${DIR}/pelk.wasm ${DIR}/pelk-icon.svg ${SOURCE}/index.html ${SOURCE}/page.js
+foreach(file IN ITEMS ${DIR}/pelk.js ${DIR}/pelk.wasm ${DIR}/pelk-icon.svg ${DIR}/pelk-icon.png
+                      ${SOURCE}/index.html ${SOURCE}/page.js
                       ${SOURCE}/pelk.webmanifest ${SOURCE}/service-worker.js)
   file(SHA256 "${file}" sum)
   string(APPEND sums "${sum}\n")
@@ -30,7 +31,7 @@ configure_file(${SOURCE}/page.js ${DIR}/${PELK_PAGE} @ONLY)
 configure_file(${SOURCE}/index.html ${DIR}/index.html @ONLY)
 configure_file(${SOURCE}/pelk.webmanifest ${DIR}/pelk.webmanifest COPYONLY)
 
-set(files index.html ${PELK_PAGE} ${PELK_JS} ${PELK_WASM} pelk.webmanifest pelk-icon.svg)
+set(files index.html ${PELK_PAGE} ${PELK_JS} ${PELK_WASM} pelk.webmanifest pelk-icon.svg pelk-icon.png)
 list(TRANSFORM files REPLACE "(.+)" "\"\\1\"" OUTPUT_VARIABLE quoted)
 list(JOIN quoted ", " PELK_FILES)
 configure_file(${SOURCE}/service-worker.js ${DIR}/service-worker.js @ONLY)

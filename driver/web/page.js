@@ -196,6 +196,9 @@ document.addEventListener("keydown", event => {
 const pad = document.getElementById("pad");
 const pad_shown = document.getElementById("pad-shown");
 const touch_screen = matchMedia("(pointer: coarse)").matches || navigator.maxTouchPoints > 0;
+// A screen of touch alone has nothing to drop a file with.
+document.documentElement.classList.toggle("touch-only", matchMedia("(any-pointer: coarse)").matches &&
+                                                        !matchMedia("(any-pointer: fine)").matches);
 let keyboard_seen = false;
 let pad_chosen = null;
 
@@ -216,7 +219,10 @@ pad_shown.addEventListener("click", () => {
 // A pad button sends its key's events to the document, where the viewer
 // takes a keyboard's: key, code and key code as a keyboard sends them, and
 // for a character a keypress with its code. Shift stays down from its button
-// to the release of the next key.
+// until the keys pressed after it are let go, and does with a character key
+// what a keyboard's Shift does where the viewer takes the character it makes
+// (pad_shifted); the other character keys, whose shifted characters the viewer
+// has no use for (! for 1, _ for -), go unshifted.
 const named_keys = {
   up: ["ArrowUp", "ArrowUp", 38], down: ["ArrowDown", "ArrowDown", 40], left: ["ArrowLeft", "ArrowLeft", 37],
   right: ["ArrowRight", "ArrowRight", 39], pgup: ["PageUp", "PageUp", 33], pgdn: ["PageDown", "PageDown", 34],
@@ -225,8 +231,12 @@ const named_keys = {
 };
 const character_codes = {",": ["Comma", 188], ".": ["Period", 190], "<": ["Comma", 188], ">": ["Period", 190],
                          "+": ["Equal", 187], "-": ["Minus", 189]};
+const pad_shifted = {",": "<", ".": ">", t: "T"};
 let shift_down = false;
-let held = null;  // the pad button held down, its key's name and the timer of its next repeat
+// The pad's buttons held down, by the pointer holding each: the button, the
+// key it sent and the timer of its next repeat. As on a keyboard, only the
+// last key pressed repeats.
+const held = new Map();
 
 // The events of a key named as a pad button (or any letter or digit), in the
 // order a keyboard sends them: a key down of a character is followed by its
@@ -255,31 +265,46 @@ function send_key(type, name, repeat) {
     document.dispatchEvent(event);
 }
 
+// The Shift button shows whether the next key goes with Shift, and its
+// character keys the characters they will send.
 function set_shift(down) {
   if (down === shift_down)
     return;
   shift_down = down;
   send_key(down ? "keydown" : "keyup", "shift", false);
   pad.querySelector('[data-key="shift"]').setAttribute("aria-pressed", String(down));
+  for (const [name, shifted] of Object.entries(pad_shifted)) {
+    const button = pad.querySelector(`[data-key="${name}"]`);
+    button.dataset.label ??= button.textContent;
+    button.textContent = down ? shifted : button.dataset.label;
+  }
 }
 
 // Held down, a key repeats after the desktop's delay at its interval.
-function pad_down(button) {
-  pad_up();
+function pad_down(button, pointer) {
   const name = button.dataset.key;
   if (name === "shift") {
     set_shift(!shift_down);
     return;
   }
+  pad_up(pointer);
+  let key = name;
   if (name === "start" || name === "last")
     set_shift(true);
-  send_key("keydown", name, false);
-  held = {button, name, timer: 0};
+  else if (shift_down && name.length === 1 && !(name in pad_shifted))
+    set_shift(false);
+  else if (shift_down && name.length === 1)
+    key = pad_shifted[name];
+  for (const press of held.values())
+    clearTimeout(press.timer);
+  send_key("keydown", key, false);
+  const press = {button, key, timer: 0};
+  held.set(pointer, press);
   button.classList.add("held");
   const repeat = Module.pelkKeyRepeat;
   const again = wait => {
-    held.timer = setTimeout(() => {
-      send_key("keydown", name, true);
+    press.timer = setTimeout(() => {
+      send_key("keydown", key, true);
       again(repeat.interval);
     }, wait);
   };
@@ -287,14 +312,17 @@ function pad_down(button) {
     again(repeat.delay);
 }
 
-function pad_up() {
-  if (!held)
+// The button that pointer holds goes up; Shift with the last of them.
+function pad_up(pointer) {
+  const press = held.get(pointer);
+  if (!press)
     return;
-  clearTimeout(held.timer);
-  held.button.classList.remove("held");
-  send_key("keyup", held.name, false);
-  held = null;
-  set_shift(false);
+  held.delete(pointer);
+  clearTimeout(press.timer);
+  press.button.classList.remove("held");
+  send_key("keyup", press.key, false);
+  if (!held.size)
+    set_shift(false);
 }
 
 pad.addEventListener("pointerdown", event => {
@@ -304,16 +332,23 @@ pad.addEventListener("pointerdown", event => {
   // No focus and no selection; the release comes to this button wherever it is.
   event.preventDefault();
   button.setPointerCapture(event.pointerId);
-  pad_down(button);
+  pad_down(button, event.pointerId);
 });
 for (const type of ["pointerup", "pointercancel", "lostpointercapture"])
-  pad.addEventListener(type, pad_up);
+  pad.addEventListener(type, event => pad_up(event.pointerId));
+// A tab that loses focus loses the keys held, as the viewer does: nothing
+// stays held or shifted on the pad that the viewer no longer has.
+addEventListener("blur", () => {
+  for (const pointer of [...held.keys()])
+    pad_up(pointer);
+  set_shift(false);
+});
 pad.addEventListener("contextmenu", event => event.preventDefault());
 // Pressed without a pointer (from the keyboard's focus, or a screen reader).
 pad.addEventListener("click", event => {
   const button = event.target.closest("button");
   if (button && event.detail === 0) {
-    pad_down(button);
-    pad_up();
+    pad_down(button, "click");
+    pad_up("click");
   }
 });

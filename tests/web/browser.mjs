@@ -17,7 +17,7 @@ import puppeteer from "puppeteer-core";
 
 export const engines = ["chromium", "firefox", "webkit"];
 const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                       ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json"};
+                       ".svg": "image/svg+xml", ".png": "image/png", ".webmanifest": "application/manifest+json"};
 
 // Serves the files of root on 127.0.0.1 at a free port; resolves to the
 // server, whose failed lists each path it could not serve and whose bodies
@@ -490,9 +490,11 @@ class Keyboard {
       await this.send("rawKeyDown", key_event(modifier), bits);
     }
     const event = key_event(name, this.numlock);
-    await this.send(event.text ? "keyDown" : "rawKeyDown", event, bits);
+    // A modifier pressed alone is down in its own key down, as a keyboard's is.
+    const held = bits | (modifier_bits[name] || 0);
+    await this.send(event.text ? "keyDown" : "rawKeyDown", event, held);
     for (let i = 0; i < repeats; ++i)
-      await this.send(event.text ? "keyDown" : "rawKeyDown", event, bits, {autoRepeat: true});
+      await this.send(event.text ? "keyDown" : "rawKeyDown", event, held, {autoRepeat: true});
     await this.send("keyUp", event, bits);
     for (const modifier of modifiers.reverse()) {
       bits &= ~modifier_bits[modifier];
@@ -550,10 +552,11 @@ export function snapshot_keys(words) {
     }
     if (word === "numlock")
       numlock = !numlock;
-    if (!name || ["numlock", "return", "tab", "backspace", "delete", "insert"].includes(name))
+    if (!name || ["numlock", "return", "tab", "backspace", "delete", "insert", "shift"].includes(name))
       continue;
+    // A character typed with Shift is the character Shift made.
     if (shift)
-      name = {home: "start", end: "last", pgup: "pgup", pgdn: "pgdn"}[name] || "shift-" + name;
+      name = {home: "start", end: "last", pgup: "pgup", pgdn: "pgdn"}[name] || (name.length === 1 ? name : "shift-" + name);
     keys.push(name);
   }
   return keys;

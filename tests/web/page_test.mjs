@@ -1,10 +1,11 @@
 // The browser tests of the page around the viewer, in headless Chromium: it
 // fits narrow screens with the canvas at 8:5 and whole multiples of 320x200;
-// on a touch screen its pad sends the events of the keys, so that taps and a
-// held button give the frames that pelk_snapshot renders for the keys; no
-// script it did not ship runs in it; and once loaded it opens and works with
-// the network gone, makes no request to open and view a file, can be
-// installed, and a new build replaces the files it keeps.
+// on a touch screen its pad sends the events of the keys, as a keyboard's
+// Shift makes them too, so that taps, a held button and two fingers give the
+// frames that pelk_snapshot renders for the keys; no script it did not ship
+// runs in it; its icon stands out, as SVG and PNG; and once loaded it opens
+// and works with the network gone, makes no request to open and view a file,
+// can be installed, and a new release replaces the old one cleanly.
 // Usage: node page_test.mjs BUILD_WEB_DIR PELK_SNAPSHOT WORK_DIR
 // WORK_DIR holds the files of tests/window/fixtures.sh. Runs from the top of
 // the checkout.
@@ -36,16 +37,23 @@ async function open_fresh(browser, url, viewport, context = null) {
   return page;
 }
 
+// What a keyboard's Shift makes of the pad's character keys where the pad
+// sends it; the pad's other character keys go unshifted.
+const pad_shifted = {",": "<", ".": ">", t: "T"};
+
 // The pad's taps as the keyboard's words: the pad's Shift holds Shift for the
-// next key, Start and Last are Shift with Home and End.
+// next key (or, for a key it leaves unshifted, goes up before it), Start and
+// Last are Shift with Home and End.
 function pad_words(taps) {
   const words = [];
   for (let i = 0; i < taps.length; ++i) {
     const tap = taps[i];
-    if (tap === "shift")
-      words.push("shift-" + taps[++i]);
-    else
+    if (tap !== "shift")
       words.push({start: "shift-home", last: "shift-end"}[tap] || tap);
+    else if (taps[++i].length === 1 && !pad_shifted[taps[i]])
+      words.push("shift", taps[i]);
+    else
+      words.push("shift-" + (pad_shifted[taps[i]] || taps[i]));
   }
   return words;
 }
@@ -92,13 +100,16 @@ async function test_screens(browser, url) {
       const box = canvas.getBoundingClientRect();
       return {inner: innerWidth, scroll: document.documentElement.scrollWidth, width: box.width,
               height: box.height, rendering: getComputedStyle(canvas).imageRendering,
-              pad: !document.getElementById("pad").hidden};
+              pad: !document.getElementById("pad").hidden,
+              drop: /drop/.test(document.getElementById("open").innerText + document.getElementById("hint").innerText)};
     });
     const label = `a screen ${width} CSS pixels wide`;
     check(shown.inner === width && shown.scroll === width, label + " needs no sideways scroll", JSON.stringify(shown));
     check(shown.width === canvas_width && shown.height * 8 === shown.width * 5 && shown.rendering === "pixelated",
           label + ` shows the canvas ${canvas_width} wide at 8:5, pixelated`, JSON.stringify(shown));
     check(shown.pad === narrow, label + (narrow ? " (touch) shows the pad" : " shows no pad"), JSON.stringify(shown));
+    check(shown.drop === !narrow, label + (narrow ? " (touch alone) says nothing of a drop" : " tells of a drop"),
+          JSON.stringify(shown));
     await page.raw.browserContext().close();
   }
 }
@@ -118,6 +129,7 @@ async function test_pad(browser, url) {
      "pgup", "home", "shift", "left", "3", "<", "."],
     ["last"],
     ["start", "t", "6", "7", "shift", "pgdn", "shift", "end"],
+    ["shift", ",", "shift", ".", "shift", ".", "shift", "1", "shift", "-", "shift", "t"],
   ];
   const words = [];
   for (const [n, taps] of steps.entries()) {
@@ -151,6 +163,53 @@ async function test_pad(browser, url) {
         "the pad repeats as the desktop's SDL_EnableKeyRepeat(250, 30)");
   await expect_picture(page, "sparse.bin", Array(downs.length).fill("down"), "a held pad button: every repeat moves");
 
+  // Two fingers: Down held by one while the other taps Right. Right's release
+  // ends Right alone; Down goes up only when its own finger lets go, and, as
+  // on a keyboard, stops repeating once Right is pressed.
+  const middle = async name => {
+    const button = await pad_button(page, name);
+    const {x, y, width, height} = await button.boundingBox();
+    return [x + width / 2, y + height / 2];
+  };
+  const [down_middle, right_middle] = [await middle("down"), await middle("right")];
+  await recorded_keys(page);
+  const holding = await page.raw.touchscreen.touchStart(...down_middle);
+  await new Promise(resolve => setTimeout(resolve, 100));
+  const tapping = await page.raw.touchscreen.touchStart(...right_middle);
+  await tapping.end();
+  await new Promise(resolve => setTimeout(resolve, 400));
+  const while_held = await recorded_keys(page);
+  const still_held = await page.evaluate(() => document.querySelector('#pad [data-key="down"]').classList.contains("held"));
+  await holding.end();
+  const after = await recorded_keys(page);
+  const seen = keys => keys.filter(key => key.type !== "keypress").map(key => `${key.type} ${key.key}`);
+  check(JSON.stringify(seen(while_held)) === JSON.stringify(["keydown ArrowDown", "keydown ArrowRight", "keyup ArrowRight"]) &&
+        still_held && JSON.stringify(seen(after)) === JSON.stringify(["keyup ArrowDown"]),
+        "a pad button held by one finger ends only when that finger lets go",
+        JSON.stringify({while_held: seen(while_held), still_held, after: seen(after)}));
+  await expect_picture(page, "sparse.bin", [...Array(downs.length).fill("down"), "down", "right"],
+                       "two fingers on the pad show what their keys show");
+
+  // The pad's Shift shows what the keys will send, and goes up with the
+  // focus of the tab, as the viewer's Shift does.
+  const labels = () => page.evaluate(() => [...document.querySelectorAll("#pad button")]
+    .filter(button => [",", ".", "shift"].includes(button.dataset.key))
+    .map(button => button.dataset.key === "shift" ? button.getAttribute("aria-pressed") : button.textContent));
+  const unshifted = await labels();
+  await tap(page, "shift");
+  const shifted = await labels();
+  await page.evaluate(() => dispatchEvent(new FocusEvent("blur")));
+  const blurred = await labels();
+  await tap(page, "down");
+  const after_blur = seen(await recorded_keys(page));
+  check(JSON.stringify([unshifted, shifted, blurred]) === JSON.stringify([[",", ".", "false"], ["<", ">", "true"],
+                                                                          [",", ".", "false"]]) &&
+        JSON.stringify(after_blur) === JSON.stringify(["keydown Shift", "keyup Shift", "keydown ArrowDown", "keyup ArrowDown"]),
+        "the pad's Shift shows what its keys send, and goes up when the tab loses the focus",
+        JSON.stringify({unshifted, shifted, blurred, after_blur}));
+  await expect_picture(page, "sparse.bin", [...Array(downs.length).fill("down"), "down", "right", "down"],
+                       "after the tab lost the focus, the pad's next key goes without Shift");
+
   // A key from a keyboard hides the pad; its button shows it again.
   await page.press("escape");
   await wait_ended(page);
@@ -164,13 +223,16 @@ async function test_pad(browser, url) {
   await wait_shown(page, "noise.bin");
   const cases = [["up"], ["down"], ["left"], ["right"], ["shift", "up"], ["shift", "down"], ["shift", "left"],
                  ["shift", "right"], ["pgup"], ["pgdn"], ["home"], ["end"], ["start"], ["last"], ["+"], ["-"],
-                 [","], ["."], ["<"], [">"], ["1"], ["2"], ["3"], ["4"], ["5"], ["6"], ["7"], ["t"], ["escape"]];
+                 [","], ["."], ["<"], [">"], ["1"], ["2"], ["3"], ["4"], ["5"], ["6"], ["7"], ["t"],
+                 ["shift", ","], ["shift", "."], ["shift", "<"], ["shift", "+"], ["shift", "-"], ["shift", "1"],
+                 ["shift", "t"], ["escape"]];
   await recorded_keys(page);
   for (const taps of cases) {
     for (const name of taps)
       await tap(page, name);
     const from_pad = await recorded_keys(page);
-    await page.press(pad_words(taps)[0]);
+    for (const word of pad_words(taps))
+      await page.press(word);
     const from_keyboard = await recorded_keys(page);
     check(from_pad.length > 0 && JSON.stringify(from_pad) === JSON.stringify(from_keyboard),
           `the pad's ${taps.join(" ")} sends the events of its key`,
@@ -212,6 +274,44 @@ async function test_policy(browser, url) {
     check(refused.startsWith("script-src") && !(await page.evaluate(() => window.ran)),
           `the page's policy refuses ${label}`, refused);
   }
+  await page.raw.browserContext().close();
+}
+
+// The icon, as SVG and as a PNG of 180x180 for home screens (the page's
+// touch icon and the manifest's): the same picture, the eye in a colour that
+// stands out from its background (a contrast of 7:1 at least, as WCAG asks
+// of small text at its strictest).
+async function test_icon(browser, url) {
+  const page = await open_fresh(browser, url, phone);
+  const icon = await page.evaluate(async () => {
+    const manifest = await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
+    const png = document.querySelector('link[rel="apple-touch-icon"]').href;
+    const pixels = async source => {
+      const image = new Image();
+      image.src = source;
+      await image.decode();
+      const canvas = Object.assign(document.createElement("canvas"), {width: 180, height: 180});
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0, 180, 180);
+      return {size: [image.naturalWidth, image.naturalHeight], data: [...context.getImageData(0, 0, 180, 180).data]};
+    };
+    const [from_png, from_svg] = [await pixels(png), await pixels("pelk-icon.svg")];
+    const colours = [...new Set(from_png.data.map((_, i) => i % 4 === 0 ? from_png.data.slice(i, i + 3).join() : null)
+                                               .filter(Boolean))];
+    return {icons: manifest.icons.map(icon => `${icon.src} ${icon.sizes} ${icon.type}`), png: png.split("/").pop(),
+            size: from_png.size, same: from_png.data.every((value, i) => value === from_svg.data[i]), colours};
+  });
+  // WCAG's relative luminance of "r,g,b".
+  const luminance = colour => colour.split(",").map(Number).map(value => value / 255)
+    .map(value => value <= 0.03928 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4)
+    .reduce((sum, value, i) => sum + value * [0.2126, 0.7152, 0.0722][i], 0);
+  const [darker, lighter] = icon.colours.map(luminance).sort((a, b) => a - b);
+  const contrast = (lighter + 0.05) / (darker + 0.05);
+  check(icon.png === "pelk-icon.png" && icon.icons.includes("pelk-icon.png 180x180 image/png") &&
+        icon.icons.includes("pelk-icon.svg any image/svg+xml") && JSON.stringify(icon.size) === "[180,180]" && icon.same,
+        "the icon is an SVG and a PNG of 180x180, the same picture", JSON.stringify({...icon, colours: undefined}));
+  check(icon.colours.length === 2 && contrast >= 7, "the icon's eye stands out from its background",
+        JSON.stringify({colours: icon.colours, contrast}));
   await page.raw.browserContext().close();
 }
 
@@ -288,7 +388,7 @@ async function test_new_release(browser) {
   // The next release: the same viewer, a changed page.
   const next = fs.mkdtempSync(path.join(work, "next-"));
   const source = fs.mkdtempSync(path.join(work, "source-"));
-  for (const file of ["pelk.js", "pelk.wasm", "pelk-icon.svg"])
+  for (const file of ["pelk.js", "pelk.wasm", "pelk-icon.svg", "pelk-icon.png"])
     fs.copyFileSync(path.join(web_dir, file), path.join(next, file));
   for (const file of ["index.html", "page.js", "pelk.webmanifest", "service-worker.js"])
     fs.copyFileSync(path.join("driver/web", file), path.join(source, file));
@@ -359,6 +459,7 @@ const chromium = await launch("chromium");
 const browser = chromium.raw;
 try {
   for (const test of [() => test_screens(browser, url), () => test_pad(browser, url), () => test_policy(browser, url),
+                      () => test_icon(browser, url),
                       () => test_offline(browser),
                       () => test_new_release(browser)]) {
     try {

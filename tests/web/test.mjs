@@ -89,7 +89,7 @@ async function one_tab(browser, url) {
     return {gap: first.left - box.right, drop: Math.abs((first.top + first.bottom) - (box.top + box.bottom)) / 2,
             words: button.nextSibling.textContent.trim()};
   });
-  check(line.gap >= 0 && line.gap < 12 && line.drop < 4 && line.words.startsWith("or drop one anywhere on the page."),
+  check(line.gap >= 0 && line.gap < 12 && line.drop < 4 && line.words === "or drop one anywhere on the page",
         "the file chooser and the words after it read as one line", JSON.stringify(line));
   const place = (await idle_screen(page)).place;
   await expect_idle(page, place, "the page before any file");
