@@ -441,6 +441,32 @@ TEST_F(viewer, ALookThroughTheLargestFileShowsEveryScreenWithinTheBudget)
     EXPECT_EQ(most_held, PAGE_BUDGET);
 }
 
+// Marks along the keys (as pelk_snapshot's pictures): each is called once the
+// frame of the keys before it is presented, marks in a row all at once,
+// before the next key.
+std::vector<uint32_t> mark_flips;
+void note_mark(uint32_t mark)
+{
+    EXPECT_EQ(mark, mark_flips.size());
+    EXPECT_FALSE(memory_locked());
+    mark_flips.push_back(memory_flip_count());
+}
+
+TEST_F(viewer, RunCallsEachMarkAfterTheFrameOfTheKeysBeforeIt)
+{
+    open_file(pseudo_random_bytes(BIG, 5));
+    memory_set_mark_hook(note_mark);
+    mark_flips.clear();
+    memory_push_mark();
+    memory_push_keys(std::vector<KeyCode>{KEY_DOWN, KEY_DOWN}.data(), 2);
+    memory_push_mark();
+    memory_push_mark();
+    memory_push_key(KEY_DOWN);
+    memory_push_mark();
+    EXPECT_EQ(viewer_run(), 0);
+    EXPECT_EQ(mark_flips, (std::vector<uint32_t>{1, 3, 3, 4}));
+}
+
 TEST_F(viewer, RunWithoutKeysShowsTheStartFrame)
 {
     open_file(pseudo_random_bytes(BIG, 6));

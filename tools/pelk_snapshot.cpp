@@ -1,5 +1,6 @@
 // pelk_snapshot: writes the picture that Pelk shows for a file after a list of
-// keys as a 640x400 RGB PNG, rendered on the in-memory platform.
+// keys as a 640x400 RGB PNG, rendered on the in-memory platform; and, for a
+// long run of keys, the pictures at places along it, in the same run.
 #include "core/cache/cache.h"
 #include "core/formats/formats.h"
 #include "core/render/chrome.h"
@@ -39,12 +40,13 @@ constexpr KeyName key_names[] = {
 
 void print_usage(FILE* out)
 {
-    std::fputs("usage: pelk_snapshot FILE OUT.png [KEY...]\n"
+    std::fputs("usage: pelk_snapshot FILE OUT.png [KEY | PICTURE.png]...\n"
                "Writes what Pelk shows for FILE after the keys as a 640x400 PNG.\n"
                "KEY is one printable character (t 1 , . < > + - ...) or one of:\n"
                "  up down left right pgup pgdn home end\n"
                "  shift-up shift-down shift-left shift-right\n"
-               "  start (Shift+Home)  last (Shift+End)\n",
+               "  start (Shift+Home)  last (Shift+End)\n"
+               "PICTURE.png gets what Pelk shows after the keys before it.\n",
                out);
 }
 
@@ -83,6 +85,18 @@ int write_png(const char* path)
     return 0;
 }
 
+// The pictures asked for along the keys, in order, and whether one failed.
+std::vector<const char*> pictures;
+bool picture_failed;
+
+bool names_picture(const char* text)
+{
+    const size_t length = std::strlen(text);
+    return length > 4 && std::strcmp(text + length - 4, ".png") == 0;
+}
+
+void write_picture(uint32_t mark) { picture_failed |= write_png(pictures[mark]) != 0; }
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,7 +110,13 @@ int main(int argc, char** argv)
         return 1;
     }
     memory_platform_reset();
+    memory_set_mark_hook(write_picture);
     for (int i = 3; i < argc; ++i) {
+        if (names_picture(argv[i])) {
+            pictures.push_back(argv[i]);
+            memory_push_mark();
+            continue;
+        }
         KeyCode key;
         if (parse_key(argv[i], &key)) {
             std::fprintf(stderr, "pelk_snapshot: unknown key \"%s\"\n", argv[i]);
@@ -119,5 +139,5 @@ int main(int argc, char** argv)
     draw_fixed_chrome(name);
     viewer_run();
     cache_close();
-    return write_png(argv[2]);
+    return write_png(argv[2]) || picture_failed;
 }

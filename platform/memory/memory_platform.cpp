@@ -19,6 +19,11 @@ KeyCode key_queue[KEY_QUEUE_SIZE];
 size_t key_head;
 size_t key_tail;
 
+// The place of each mark in the key queue, in order, and the next one due.
+std::vector<size_t> marks;
+size_t next_mark;
+void (*mark_hook)(uint32_t mark);
+
 } // namespace
 
 void memory_platform_reset(uint32_t new_pitch, uint8_t fill)
@@ -29,6 +34,9 @@ void memory_platform_reset(uint32_t new_pitch, uint8_t fill)
     lock_count = 0;
     flip_count = 0;
     key_head = key_tail = 0;
+    marks.clear();
+    next_mark = 0;
+    mark_hook = nullptr;
 }
 
 void memory_push_key(KeyCode key)
@@ -42,6 +50,10 @@ void memory_push_keys(const KeyCode* keys, size_t count)
     for (size_t i = 0; i < count; ++i)
         memory_push_key(keys[i]);
 }
+
+void memory_push_mark() { marks.push_back(key_tail); }
+
+void memory_set_mark_hook(void (*hook)(uint32_t mark)) { mark_hook = hook; }
 
 const uint8_t* memory_surface() { return surface.data(); }
 uint32_t memory_pitch() { return pitch; }
@@ -88,5 +100,8 @@ void video_draw_row(int32_t x, int32_t y, const uint8_t* pixels, int32_t count)
 KeyCode input_get_key()
 {
     video_present();
+    for (; next_mark < marks.size() && marks[next_mark] == key_head; ++next_mark)
+        if (mark_hook)
+            mark_hook(uint32_t(next_mark));
     return key_head < key_tail ? key_queue[key_head++] : KEY_QUIT;
 }

@@ -15,6 +15,11 @@ constexpr uint32_t MEMORY_SURFACE_HEIGHT = 400;
 void memory_platform_reset(uint32_t pitch = MEMORY_SURFACE_WIDTH, uint8_t fill = 0);
 void memory_push_key(KeyCode key);
 void memory_push_keys(const KeyCode* keys, size_t count);
+// Marks the place after the keys pushed so far: once the frame of those keys
+// is presented, before the next key is taken, input_get_key calls the hook
+// with the mark's number (0 for the first mark pushed).
+void memory_push_mark();
+void memory_set_mark_hook(void (*hook)(uint32_t mark));
 
 const uint8_t* memory_surface();
 uint32_t memory_pitch();
