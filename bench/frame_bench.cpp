@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -247,6 +248,32 @@ int first_frame(const char* path)
     return 0;
 }
 
+// Page Downs at the widest width from the start of the file, each over
+// pages not yet read, each with its frame, as the window shows them: prints
+// the milliseconds of each press, a line each (scripts/bench-web sets them
+// against the page's).
+int page_downs(const char* path, int presses)
+{
+    spread_init();
+    memory_platform_reset();
+    bench_open(path);
+    bench_select(bench_formats().back(), 65536);
+    ViewerState state;
+    viewer_start(&state);
+    viewer_draw_frame(&state);
+    video_present();
+    for (int i = 0; i < presses; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        viewer_apply_key(&state, KEY_PAGE_DOWN);
+        viewer_draw_frame(&state);
+        video_present();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        std::printf("%.3f\n", took.count());
+    }
+    bench_close();
+    return 0;
+}
+
 void register_all()
 {
     using benchmark::RegisterBenchmark;
@@ -326,6 +353,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--first-frame") == 0)
         return first_frame(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--page-downs") == 0)
+        return page_downs(argv[2], std::atoi(argv[3]));
     spread_init();
     memory_platform_reset();
     frames_file = bench_make_file("frames.bin", 32 * MIB, MIB, 0x1000000);

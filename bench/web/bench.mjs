@@ -1,14 +1,18 @@
 // The browser benchmark, in headless Chromium: the first frame of a 4 GiB
-// file against a 1 KiB file, the CPU that an idle viewer costs, and memory
-// after paging through 100 screens of a 1 GiB file.
-// Usage: node bench.mjs BUILD_WEB_DIR WORK_DIR
-// WORK_DIR holds small.bin (1 KiB), big.bin (1 GiB) and huge.bin (4 GiB).
+// file against a 1 KiB file, the CPU that an idle viewer costs, memory after
+// paging through 100 screens of a 1 GiB file, and a Page Down at the widest
+// width over pages not yet read, against the same on the desktop.
+// Usage: node bench.mjs BUILD_WEB_DIR WORK_DIR PELK_BENCH
+// WORK_DIR holds small.bin (1 KiB), big.bin (1 GiB) and huge.bin (4 GiB);
+// PELK_BENCH is the desktop's benchmark (bench/frame_bench.cpp).
+import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {choose, close, launch, open_page, press, serve, wait_ended, wait_shown, wait_until} from "./browser.mjs";
 
-const [web_dir, work] = process.argv.slice(2);
+const [web_dir, work, pelk_bench] = process.argv.slice(2);
 const RUNS = 9;
+const PAGE_DOWNS = 30;
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 const median = values => [...values].sort((a, b) => a - b)[values.length >> 1];
 
@@ -87,6 +91,46 @@ async function first_frame(page, file) {
   return ms;
 }
 
+// Milliseconds from each Page Down to its frame shown, at width 65536 in
+// "[raw:byte]" from the start of the 4 GiB file: each press shows 184 pages
+// not read before.
+async function page_downs(page) {
+  await page.evaluate(() => {
+    window.pelkShown = 0;
+    Module.pelkFramePresented = () => { window.pelkShown = performance.now(); };
+  });
+  await choose(page, path.join(work, "huge.bin"));
+  await wait_shown(page, "huge.bin");
+  await wait_until(page, () => window.pelkShown > 0);
+  // The widening's keys as the page's pad sends them, in one go.
+  const before = await page.evaluate(() => window.pelkShown);
+  await page.evaluate(() => {
+    for (let i = 0; i < 8160; ++i) {
+      send_key("keydown", ">", false);
+      send_key("keyup", ">", false);
+    }
+  });
+  await wait_until(page, before => window.pelkShown > before, before);
+  const times = [];
+  for (let i = 0; i < PAGE_DOWNS; ++i) {
+    const shown = await page.evaluate(() => window.pelkShown);
+    const start = await page.evaluate(() => performance.now());
+    await press(page, "pgdn");
+    await wait_until(page, shown => window.pelkShown > shown, shown, 60000);
+    times.push(await page.evaluate(() => window.pelkShown) - start);
+  }
+  await press(page, "escape");
+  await wait_ended(page);
+  return times;
+}
+
+// Median, quartiles and range of milliseconds.
+function spread(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = share => sorted[Math.round(share * (sorted.length - 1))].toFixed(1);
+  return `median ${at(0.5)} ms, quartiles ${at(0.25)}-${at(0.75)} ms, all ${at(0)}-${at(1)} ms`;
+}
+
 const server = await serve(web_dir);
 const browser = await launch();
 try {
@@ -125,6 +169,15 @@ try {
               `of page slots; WebAssembly memory ` +
               `${wasm_before.toFixed(0)} -> ${wasm_after.toFixed(0)} MiB; Chromium PSS ` +
               `${pss_before.toFixed(0)} -> ${pss_mib(browser_processes(browser.pid())).toFixed(0)} MiB`);
+  await press(page, "escape");
+  await wait_ended(page);
+
+  const web = await page_downs(page);
+  const desktop = execFileSync(pelk_bench, ["--page-downs", path.join(work, "huge.bin"), String(PAGE_DOWNS)],
+                               {encoding: "utf8"}).trim().split("\n").map(Number);
+  console.log(`Page Down at width 65536 over pages not yet read (184 of them), ${PAGE_DOWNS} presses, press to ` +
+              `frame shown:\n  the page:    ${spread(web)}\n  the desktop: ${spread(desktop)} (frame drawn, ` +
+              `in-memory platform)\n  the page takes ${(median(web) / median(desktop)).toFixed(1)}x the desktop's median`);
 } finally {
   await close(browser);
   server.close();
