@@ -1,8 +1,13 @@
-// What a look through a whole file holds: opens a sparse file of the size
-// limit through the page cache the target builds, and makes page after page
-// resident until the memory for one cannot be had or all have been read,
-// the cache letting go of the oldest past its budget. The cache says "Out of
-// memory" on standard error if it fails, as in a real run.
+// What memory a run takes: opens a sparse file of the size limit through the
+// page cache the target builds and fetches its rows as a look through it at
+// the widest width does, every row from the first to the last and back, each
+// 96 bytes before a page's end so that it lies in two pages, until all are
+// done or the memory for a page cannot be had, the cache letting go of the
+// pages fetched least recently past its budget. The cache says "Out of
+// memory" on standard error if it fails, as in a real run. Prints the rows
+// fetched, the pages held at the end and the most memory the run took: the
+// process's peak resident memory, or in the browser's WebAssembly the size
+// its memory grew to, which never shrinks.
 // Usage: pelk_bench_pages FILE   (a file of the size limit or more, sparse)
 #include "core/cache/cache.h"
 #include "platform/sdl/platform.h"
@@ -13,6 +18,32 @@
 // called, so that its mappings take their room of the address space as in
 // the viewer.
 const char* (*volatile platform_keep)() = platform_build_name;
+
+namespace {
+
+constexpr uint32_t ROW_START = PAGE_SIZE - 96;
+
+// The most memory the run took so far, in MiB, and what that is.
+double memory_mib(const char** what)
+{
+#ifdef __EMSCRIPTEN__
+    *what = "WebAssembly memory";
+    return double(__builtin_wasm_memory_size(0)) * 65536 / (1 << 20);
+#else
+    *what = "peak resident memory";
+    unsigned long kib = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %lu kB", &kib) == 1)
+                break;
+        std::fclose(status);
+    }
+    return double(kib) / 1024;
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,14 +63,23 @@ int main(int argc, char** argv)
         cache_close();
         return 2;
     }
-    uint32_t read = 0;
-    while (read < page_count && !cache_ensure_page(read))
-        ++read;
+    // The rows that begin inside the file, there and back.
+    const uint32_t rows = (file_size - 1 - ROW_START) / PAGE_SIZE + 1;
+    uint32_t fetched = 0;
+    for (; fetched < 2 * rows; ++fetched) {
+        const uint32_t row = fetched < rows ? fetched : 2 * rows - 1 - fetched;
+        if (!cache_fetch(row * PAGE_SIZE + ROW_START, PAGE_SIZE))
+            break;
+    }
     uint32_t held = 0;
     for (uint32_t page = 0; page < page_count; ++page)
         held += (page_bitmap[page >> 3] >> (page & 7)) & 1;
-    std::printf("%u of %u pages read%s, %u held at the end, %.2f GiB of a file's pages\n", read, page_count,
-                read == page_count ? ": all of them" : "", held, held * double(PAGE_SIZE) / (1u << 30));
+    const char* what;
+    const double mib = memory_mib(&what);
+    std::printf("%u of %u rows there and back (%.2f GiB of the file each way)%s, %u pages held at the end; "
+                "%s %.1f MiB\n",
+                fetched, 2 * rows, rows * double(PAGE_SIZE) / (1u << 30), fetched == 2 * rows ? "" : ", then no memory",
+                held, what, mib);
     cache_close();
     return 0;
 }
