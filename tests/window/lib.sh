@@ -53,9 +53,10 @@ start_xvfb() {
 
 # Starts Pelk on FILE, waits for its window "FILE - Pelk" to be mapped, as
 # long as Pelk runs, and gives it the keyboard. Sets pelk_pid and window. Pelk
-# is ended after 120 s, as hung: under qemu on a loaded machine its start
-# alone (OpenGL's, say) takes over 20 s. The caption is compared in
-# its UTF-8 form: SDL may leave out of WM_NAME what Latin-1 cannot hold.
+# is ended after PELK_TIMEOUT seconds (120), as hung: under qemu on a loaded
+# machine its start alone (OpenGL's, say) takes over 20 s. The caption is
+# compared in its UTF-8 form: SDL may leave out of WM_NAME what Latin-1
+# cannot hold.
 # PELK_LOADER_CRASHES (Wine) names a runner whose loader, on a loaded machine,
 # now and then dies of SIGSEGV before the program runs, saying nothing: then
 # Pelk is started once more. The program's own crash is never that under Wine,
@@ -63,7 +64,7 @@ start_xvfb() {
 start_pelk() {
   local found caption status attempt
   for attempt in 1 2; do
-    timeout 120 "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
+    timeout "${PELK_TIMEOUT:-120}" "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
     pelk_pid=$!
     found=
     while [ -z "$found" ] && kill -0 "$pelk_pid" 2>/dev/null; do
