@@ -102,15 +102,18 @@ async function page_downs(page) {
   await choose(page, path.join(work, "huge.bin"));
   await wait_shown(page, "huge.bin");
   await wait_until(page, () => window.pelkShown > 0);
-  // The widening's keys as the page's pad sends them, in one go.
-  const before = await page.evaluate(() => window.pelkShown);
-  await page.evaluate(() => {
-    for (let i = 0; i < 8160; ++i) {
-      send_key("keydown", ">", false);
-      send_key("keyup", ">", false);
-    }
-  });
-  await wait_until(page, before => window.pelkShown > before, before);
+  // The widening's keys as the page's pad sends them, 2000 at a time, for
+  // Emscripten's SDL keeps at most 10000 events (a key's are 3).
+  for (let left = 8160; left > 0; left -= 2000) {
+    const before = await page.evaluate(() => window.pelkShown);
+    await page.evaluate(count => {
+      for (let i = 0; i < count; ++i) {
+        send_key("keydown", ">", false);
+        send_key("keyup", ">", false);
+      }
+    }, Math.min(2000, left));
+    await wait_until(page, before => window.pelkShown > before, before);
+  }
   const times = [];
   for (let i = 0; i < PAGE_DOWNS; ++i) {
     const shown = await page.evaluate(() => window.pelkShown);
