@@ -16,13 +16,14 @@ add_test(NAME window.frames
          COMMAND bash ${window_tests}/frames.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_snapshot>
                  $<TARGET_FILE:pelk_cache_room>)
 # A look through a whole 4 GiB file and back, Pelk in a memory cgroup, its
-# window checked after every key.
+# window checked after every key; labelled long, for scripts/test runs it
+# unsanitized only: under ASan it takes ten minutes.
 find_package(PNG REQUIRED)
 add_executable(pelk_window_shows ${CMAKE_CURRENT_LIST_DIR}/window/window_shows.cpp)
 target_link_libraries(pelk_window_shows PRIVATE X11::X11 PNG::PNG)
 add_test(NAME window.look COMMAND bash ${window_tests}/look.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_snapshot>
                                   $<TARGET_FILE:pelk_window_shows>)
-set_tests_properties(window.look PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 TIMEOUT 600 SKIP_RETURN_CODE 77)
+set_tests_properties(window.look PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 LABELS long TIMEOUT 600 SKIP_RETURN_CODE 77)
 foreach(how default user_opengl)
   add_test(NAME window.renderer_${how} COMMAND bash ${window_tests}/renderer.sh $<TARGET_FILE:pelk> ${how})
 endforeach()

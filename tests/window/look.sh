@@ -6,7 +6,9 @@
 # memory and the cgroup's. Each key goes after the frame of the one before;
 # the widening keys go 25 at a time, 100 events, which SDL 1.2's queue of
 # 128 holds. Skipped (status 77) where no such cgroup can be made: not root,
-# or no memory controller to limit a cgroup of its own with.
+# or no memory controller to limit a cgroup of its own with; and under
+# scripts/test-arch's emulator, whose own memory the cgroup would hold as
+# well, and where the look would take many minutes.
 # Usage: look.sh PELK SNAPSHOT WINDOW_SHOWS   (window_shows.cpp)
 set -euo pipefail
 PELK=$1 SNAPSHOT=$2 SHOWS=$3
@@ -56,6 +58,7 @@ make_cgroup() {
     return 1
   fi
 }
+[ -z "${QEMU_LD_PREFIX:-}" ] || { echo "skipped: Pelk runs under an emulator here"; exit 77; }
 make_cgroup || exit 77
 
 # Pelk, started by start_pelk, moves into the cgroup, alone, then runs.
