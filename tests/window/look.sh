@@ -128,4 +128,4 @@ echo "$done_keys keys, $SECONDS s from the start of the test, $widened s to the 
 peak_rss=$(awk '/^VmHWM:/ {print int($2 / 1024)}' "/proc/$pid/status")
 xdotool key Escape
 expect_normal_quit
-echo "Pelk's peak memory through the look: $peak_rss MiB; the cgroup's peak: $(cgroup_peak) of $((limit >> 20)) MiB"
+echo "Pelk's peak memory through the look: $peak_rss MiB; the cgroup's peak, the file's page cache included: $(cgroup_peak) of $((limit >> 20)) MiB"
