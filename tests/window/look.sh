@@ -4,8 +4,10 @@
 # MiB without swap: it is not killed, every picture on the way is the one
 # pelk_snapshot renders, and it quits normally at the end. Prints Pelk's peak
 # memory and the cgroup's. Each key goes after the frame of the one before;
-# the widening keys go 25 at a time, 100 events, which SDL 1.2's queue of
-# 128 holds. Skipped (status 77) where no such cgroup can be made: not root,
+# the widening keys go 24 at a time, 96 events, which SDL 1.2's queue of 128
+# holds, 5 ms apart (sdl12-compat loses some of a faster run), by the two
+# keys that type ">" by turns, for SDL takes a key's release and press again
+# within 2 ms for the X server's own repeat. Skipped (status 77) where no such cgroup can be made: not root,
 # or no memory controller to limit a cgroup of its own with; and under
 # scripts/test-arch's emulator, whose own memory the cgroup would hold as
 # well, and where the look would take many minutes.
@@ -73,17 +75,20 @@ start_xvfb
 cd "$tmp"
 bash "$here/look_file.sh"
 
-# The keys as xdotool names them, and the pictures: one after each key, but
-# after every 25th while widening. n.png is the picture after the nth check.
+# The keys as xdotool names them (">" by the raw keycodes of its two keys),
+# and the pictures: one after each key, but after every 24th while widening.
+# n.png is the picture after the nth check.
 # pelk_snapshot renders those of the widening first, then the others while
 # Pelk widens: keys are the widening's keys, later the others' too.
-declare -A xdotool_key=([">"]=greater [down]=Down [left]=Left [pgdn]=Next [pgup]=Prior)
+declare -A xdotool_key=([down]=Down [left]=Left [pgdn]=Next [pgup]=Prior)
+greater=(shift+60 shift+94)
 keys=() batches=() widening=(0.png) later=()
 while read -r count key; do
   for i in $(seq "$count"); do
-    keys+=("${xdotool_key[$key]}") later+=("$key")
+    if [ "$key" = ">" ]; then keys+=("${greater[i % 2]}"); else keys+=("${xdotool_key[$key]}"); fi
+    later+=("$key")
     [ "$key" != ">" ] || widening+=("$key")
-    if [ "$key" != ">" ] || [ $((i % 25)) -eq 0 ] || [ "$i" -eq "$count" ]; then
+    if [ "$key" != ">" ] || [ $((i % 24)) -eq 0 ] || [ "$i" -eq "$count" ]; then
       batches+=("${#keys[@]}")
       if [ "$key" = ">" ]; then widening+=("${#batches[@]}.png"); else later+=("${#batches[@]}.png"); fi
     fi
@@ -116,11 +121,11 @@ shows 0.png "the start view"
 pid=$(cat "$cgroup/cgroup.procs")
 done_keys=0 widened=
 for n in "${!batches[@]}"; do
-  if [ -z "$widened" ] && [ "${keys[done_keys]}" != greater ]; then
+  if [ -z "$widened" ] && [[ ${keys[done_keys]} != shift+* ]]; then
     widened=$SECONDS
     wait "$snapshot_pid"
   fi
-  xdotool key --delay 0 "${keys[@]:done_keys:batches[n] - done_keys}"
+  xdotool key --delay 5 "${keys[@]:done_keys:batches[n] - done_keys}"
   done_keys=${batches[n]}
   shows "$((n + 1)).png" "after key $done_keys of ${#keys[@]} (${keys[done_keys - 1]})"
 done
