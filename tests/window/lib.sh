@@ -82,7 +82,13 @@ start_pelk() {
     return 1
   done
   window=${found%%$'\n'*}
+  # The search may find the window by WM_NAME, which classic SDL sets a
+  # request before _NET_WM_NAME.
   caption=$(xprop -id "$window" _NET_WM_NAME)
+  while [[ $caption == *'not found.' ]] && kill -0 "$pelk_pid" 2>/dev/null; do
+    sleep 0.1
+    caption=$(xprop -id "$window" _NET_WM_NAME)
+  done
   [ "$caption" = "_NET_WM_NAME(UTF8_STRING) = \"$1 - Pelk\"" ] || { echo "caption for $1: $caption"; return 1; }
   xdotool windowfocus --sync "$window"
 }
