@@ -17,7 +17,8 @@ add_test(NAME window.frames
                  $<TARGET_FILE:pelk_cache_room>)
 # A look through a whole 4 GiB file and back, Pelk in a memory cgroup, its
 # window checked after every key; labelled long, for scripts/test runs it
-# unsanitized only: under ASan it takes ten minutes.
+# once, in the main suite: under ASan it takes ten minutes, and it tests the
+# page cache, which the other SDL 1.2 does not change.
 find_package(PNG REQUIRED)
 add_executable(pelk_window_shows ${CMAKE_CURRENT_LIST_DIR}/window/window_shows.cpp)
 target_link_libraries(pelk_window_shows PRIVATE X11::X11 PNG::PNG)
