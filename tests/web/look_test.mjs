@@ -1,10 +1,12 @@
 // A look through a whole 4 GiB file at the widest width and back in the page,
 // in headless Chromium (tests/window/look.txt, the desktop's window.look):
-// every picture on the way, after the widening and then after each key, is
-// the one pelk_snapshot renders; each key goes after the frame of the one
-// before, the widening's as the page's pad sends them, the others from the
-// keyboard; and the page's WebAssembly memory, which never shrinks, stays
-// under 512 MiB. The look stops at the first check that fails.
+// the pictures on the way, after the widening and then after every 8th key
+// and the last of each line, are the ones pelk_snapshot renders; each key
+// goes after the frame of the one before, the widening's as the page's pad
+// sends them, the others from the keyboard; and the page's WebAssembly
+// memory, which never shrinks, stays under 512 MiB after every frame. The
+// look stops at the first check that fails. The desktop's window.look checks
+// every picture; here a capture of the canvas costs far more than a frame.
 // Usage: node look_test.mjs BUILD_WEB_DIR PELK_SNAPSHOT WORK_DIR LOOK
 // WORK_DIR holds look.bin (tests/window/look_file.sh); LOOK is look.txt.
 import {execFile, execFileSync} from "node:child_process";
@@ -18,14 +20,16 @@ const {check, done} = results("look", snapshot, work);
 const memory_limit = 512;
 
 // The keys of the look, and the pictures: n.png after the nth check, one
-// after the widening, one after each key from then on.
+// after the widening, then one after every CHECK_EVERY keys and the last of
+// each line.
+const CHECK_EVERY = 8;
 const keys = [];
 const checks = [];
 for (const line of fs.readFileSync(look, "utf8").split("\n").filter(line => line && !line.startsWith("#"))) {
   const [count, key] = line.split(" ");
   for (let i = 0; i < Number(count); ++i) {
     keys.push(key);
-    if (key !== ">")
+    if (key !== ">" && ((i + 1) % CHECK_EVERY === 0 || i + 1 === Number(count)))
       checks.push(keys.length);
   }
   if (key === ">")
@@ -103,9 +107,11 @@ try {
         pressed += count;
       }
     } else {
-      for (; pressed < at; ++pressed)
+      for (; pressed < at && state.running && state.memory < memory_limit; ++pressed) {
         await press(page, keys[pressed]);
-      state = await after_frame(page, state.frames);
+        state = await after_frame(page, state.frames);
+        most = Math.max(most, state.memory);
+      }
     }
     most = Math.max(most, state.memory);
     const label = `after key ${at} of ${keys.length} (${keys[at - 1]}${at - from > 1 ? ` x${at - from}` : ""})`;
