@@ -1,7 +1,8 @@
 // The page cache: the file read lazily in 64 KiB pages, with zeros behind
 // the file's last byte, holding at most a budget of pages: past it, the page
-// fetched least recently is let go and read again when it is fetched again. Two implementations, picked
-// by the build from the target's pointer size: a 64-bit desktop keeps the
+// fetched least recently is let go and read again when it is fetched again.
+// Two implementations, picked by the build from the target's pointer size:
+// a 64-bit desktop keeps the
 // whole file's pages in one buffer (cache.cpp), a 32-bit one and the browser
 // keep only the pages read (page_store.cpp).
 #pragma once
