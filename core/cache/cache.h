@@ -2,9 +2,8 @@
 // the file's last byte, holding at most a budget of pages: past it, the page
 // fetched least recently is let go and read again when it is fetched again.
 // Two implementations, picked by the build from the target's pointer size:
-// a 64-bit desktop keeps the
-// whole file's pages in one buffer (cache.cpp), a 32-bit one and the browser
-// keep only the pages read (page_store.cpp).
+// a 64-bit desktop keeps the whole file's pages in one buffer (cache.cpp), a
+// 32-bit one and the browser keep only the pages held (page_store.cpp).
 #pragma once
 #include <cstdint>
 #include <cstdio>
