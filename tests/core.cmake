@@ -4,10 +4,7 @@ pelk_add_gtest(formats_test SOURCES formats_test.cpp)
 set(pelk_system_reserve ${PROJECT_SOURCE_DIR}/${PELK_RESERVE})
 pelk_add_gtest(cache_test SOURCES cache_test.cpp ${pelk_buffer_cache} ${pelk_system_reserve})
 pelk_add_gtest(page_store_test PREFIX page_store. SOURCES cache_test.cpp ${PROJECT_SOURCE_DIR}/core/cache/page_store.cpp)
-# Under qemu-user a reservation of 1 TiB costs the emulator GiBs of its own
-# memory for the pages' flags (over 10 GiB on arm64): two at once could take a
-# machine of 24 GiB.
-pelk_add_gtest(reserve_test LOCK emulator_memory SOURCES reserve_test.cpp ${pelk_buffer_cache} ${pelk_system_reserve})
+pelk_add_gtest(reserve_test SOURCES reserve_test.cpp ${pelk_buffer_cache} ${pelk_system_reserve})
 if(NOT WIN32)
   pelk_add_gtest(reserve_guard_test SOURCES reserve_guard_test.cpp ${pelk_system_reserve})
 endif()

@@ -1,9 +1,11 @@
-// The page buffer's memory: a range far larger than any machine's RAM can be
-// reserved, reads as zero, and takes memory only where it is written.
+// The page buffer's memory: a range larger than the machine's RAM and swap
+// can be reserved, reads as zero, and takes memory only where it is written.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/cache/reserve.h"
 #include "tests/support/address_space.h"
@@ -11,17 +13,36 @@
 namespace {
 
 constexpr uint64_t PAGE = 65536;
-// 1 TiB: no test machine has that much RAM plus swap, so a reservation that
-// charged its whole size up front would be refused.
-constexpr uint64_t MORE_THAN_MEMORY = uint64_t(1) << 40;
+
+// A little more than the machine's RAM and swap together, in whole pages: a
+// reservation that charged its whole size up front would be refused. Sized
+// to the machine rather than far beyond any, since Wine keeps a byte for
+// each page of a reservation; skipped under qemu-user (scripts/test-arch
+// sets QEMU_LD_PREFIX, which the program sees), whose records of the pages
+// take far more: 21 GB for a reservation of 1 TiB under qemu-s390x.
+uint64_t more_than_memory(std::string* why_not)
+{
+    if (std::getenv("QEMU_LD_PREFIX")) {
+        *why_not = "under qemu-user, whose records of the range's pages would take gigabytes";
+        return 0;
+    }
+    const uint64_t memory = memory_and_swap();
+    const uint64_t bytes = (memory + memory / 8 + PAGE) & ~(PAGE - 1);
+    if (memory == 0 || !address_space_has_room(bytes)) {
+        *why_not = "the address space has no room for more than this machine's memory and swap here";
+        return 0;
+    }
+    return bytes;
+}
 
 TEST(reserve, MoreThanMemoryReadsZeroAndWritesWhereCommitted)
 {
-    const uint64_t bytes = MORE_THAN_MEMORY;
-    if (!address_space_has_room(bytes))
-        GTEST_SKIP() << "the address space has no room for 1 TiB here";
+    std::string why_not;
+    const uint64_t bytes = more_than_memory(&why_not);
+    if (bytes == 0)
+        GTEST_SKIP() << why_not;
     uint8_t* start = memory_reserve(bytes);
-    ASSERT_NE(start, nullptr);
+    ASSERT_NE(start, nullptr) << bytes << " bytes";
     const uint64_t pages[] = {0, bytes / PAGE / 2, bytes / PAGE - 1};
     for (uint64_t page : pages) {
         SCOPED_TRACE(page);
@@ -39,11 +60,12 @@ TEST(reserve, MoreThanMemoryReadsZeroAndWritesWhereCommitted)
 // behind a file's end without writing them.
 TEST(reserve, PagesNeverCommittedReadZero)
 {
-    const uint64_t bytes = MORE_THAN_MEMORY;
-    if (!address_space_has_room(bytes))
-        GTEST_SKIP() << "the address space has no room for 1 TiB here";
+    std::string why_not;
+    const uint64_t bytes = more_than_memory(&why_not);
+    if (bytes == 0)
+        GTEST_SKIP() << why_not;
     uint8_t* start = memory_reserve(bytes);
-    ASSERT_NE(start, nullptr);
+    ASSERT_NE(start, nullptr) << bytes << " bytes";
     for (uint64_t offset : {uint64_t(0), PAGE + 1, bytes / 2 + 12345, bytes - 1})
         EXPECT_EQ(start[offset], 0) << offset;
     memory_release(start, bytes);

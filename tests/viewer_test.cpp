@@ -10,6 +10,7 @@
 #include "tests/support/view_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -379,66 +380,121 @@ TEST_F(viewer, RunDrawsEachFrameAndPresentsItOnTheKeyQuery)
     EXPECT_TRUE(same_screen(after_run, capture_screen()));
 }
 
-// A look through a whole file of the size limit at the widest width, Page
-// Down to the end and back: every screen shows the file's bytes, and the
-// cache never holds more than its budget. The file is sparse; a mark of
-// bytes every 16 MiB, each across a page boundary and each its own, stands
-// out of the zeros, so that a page read into the wrong place shows.
-TEST_F(viewer, ALookThroughTheLargestFileShowsEveryScreenWithinTheBudget)
+// The view of 8-bit raw pixels, a byte a pixel, against the bytes the file
+// should show: each pixel is the byte at the offset plus its row's start and
+// its column, zero past the file's end. The first wrong pixel fails the test.
+void expect_view_shows(ViewerState& state, const std::function<uint8_t(uint64_t)>& byte_at)
+{
+    viewer_draw_frame(&state);
+    const Screen screen = capture_screen();
+    const uint32_t row_bytes = state.layout.row_bytes;
+    for (int32_t y = 0; y < VIEW_HEIGHT; ++y)
+        for (int32_t x = 0; x < VIEW_WIDTH; ++x) {
+            const uint64_t i = state.offset + uint64_t(y) * row_bytes + uint64_t(x);
+            const uint8_t want = i < file_size && uint64_t(x) < row_bytes ? byte_at(i) : 0;
+            ASSERT_EQ(screen[size_t(VIEW_Y + y) * SCREEN_WIDTH + size_t(VIEW_X + x)], want)
+                << "offset " << state.offset << ", x " << x << ", y " << y;
+        }
+}
+
+// The budget of pages for one test, the usual one again after it.
+struct BudgetOf {
+    explicit BudgetOf(uint32_t pages) { cache_page_budget = pages; }
+    ~BudgetOf() { cache_page_budget = PAGE_BUDGET; }
+};
+
+// A look through a file at the widest width, Page Down to the end and back:
+// every screen shows the file's bytes, and the cache holds its budget at
+// most and at last. The file is pages of bytes each their own, its last page
+// a part; the look starts 96 bytes before a page's end, so that each row
+// lies in two pages, and a page let go while its row is fetched shows. The
+// budgets make the cache let pages go at every Page Down, and, below a
+// screen's pages, within each frame too.
+const struct {
+    const char* what;
+    uint32_t budget;
+} look_cases[] = {
+    {"a screen's pages and a few more", 192},
+    {"fewer pages than a screen", 8},
+    {"the smallest budget", 2},
+};
+
+TEST_F(viewer, ALookThroughAFileShowsEveryScreenWithinTheBudget)
+{
+    constexpr uint32_t FILE_PAGES = 500;
+    for (const auto& c : look_cases) {
+        SCOPED_TRACE(c.what);
+        const BudgetOf budget(c.budget);
+        open_file(pseudo_random_bytes(FILE_PAGES * PAGE_SIZE - 12345, 11));
+        start(file_size, MODE_RAW, 5, 65536, PAGE_SIZE - 96);
+        uint32_t screens = 0, most_held = 0;
+        const auto byte_at = [&](uint64_t i) { return file_byte(i); };
+        for (const KeyCode key : {KEY_PAGE_DOWN, KEY_PAGE_UP}) {
+            uint32_t before;
+            do {
+                before = state.offset;
+                ASSERT_NO_FATAL_FAILURE(expect_view_shows(state, byte_at));
+                uint32_t held = 0;
+                for (uint32_t page = 0; page < page_count; ++page)
+                    held += page_read(page);
+                most_held = std::max(most_held, held);
+                ++screens;
+                press({key});
+            } while (state.offset != before);
+        }
+        EXPECT_EQ(state.offset, PAGE_SIZE - 96);
+        EXPECT_GT(screens, 2 * FILE_PAGES / 184);
+        EXPECT_EQ(most_held, c.budget);
+        cache_close();
+        opened = false;
+    }
+}
+
+// The rows at the end of a file of the size limit, reached by End and
+// Shift+End and the keys from there: the rows past 4 GiB are blank, not the
+// file's start again, which a row's offset wrapped at 32 bits would show. The
+// file is sparse, its first and last MiB bytes of their own.
+const struct {
+    const char* what;
+    uint32_t width;
+    std::vector<KeyCode> keys;
+} largest_end_cases[] = {
+    {"End at the widest width", 65536, {KEY_END}},
+    {"Shift+End at the widest width", 65536, {KEY_LAST}},
+    {"End, then Page Up, Page Down", 65536, {KEY_END, KEY_PAGE_UP, KEY_PAGE_DOWN}},
+    {"Shift+End, then Up", 65536, {KEY_LAST, KEY_UP}},
+    {"End, rows that do not divide the file", 1000, {KEY_END}},
+    {"Shift+End, rows that do not divide the file", 1000, {KEY_LAST, KEY_UP}},
+};
+
+TEST_F(viewer, TheEndOfTheLargestFileShowsRowsPastItBlank)
 {
     if (!cache_has_room_for_largest_file())
         GTEST_SKIP() << "the cache cannot open a 4 GiB file here";
-    constexpr uint32_t MARK_EVERY = 1u << 24, MARK_AT = PAGE_SIZE - 1000, MARK_BYTES = 3000;
-    const std::vector<uint8_t> mark = pseudo_random_bytes(MARK_BYTES, 11);
-    const auto file_byte_at = [&](uint64_t i) {
-        const uint64_t in_mark = i % MARK_EVERY - MARK_AT;
-        return in_mark < MARK_BYTES ? uint8_t(mark[in_mark] ^ (i / MARK_EVERY)) : uint8_t(0);
+    constexpr uint32_t EDGE = 1u << 20;
+    const std::vector<uint8_t> head = pseudo_random_bytes(EDGE, 21), tail = pseudo_random_bytes(EDGE, 22);
+    const auto byte_at = [&](uint64_t i) {
+        return i < EDGE ? head[size_t(i)] : i >= FILE_SIZE_LIMIT - EDGE ? tail[size_t(i - (FILE_SIZE_LIMIT - EDGE))] : 0;
     };
     FILE* file = temporary_file();
     ASSERT_NE(file, nullptr);
-    for (uint64_t start = 0; start < FILE_SIZE_LIMIT; start += MARK_EVERY) {
-        std::vector<uint8_t> bytes(MARK_BYTES);
-        for (uint32_t j = 0; j < MARK_BYTES; ++j)
-            bytes[j] = file_byte_at(start + MARK_AT + j);
-        ASSERT_EQ(fseeko(file, off_t(start + MARK_AT), SEEK_SET), 0);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, MARK_BYTES, file), MARK_BYTES);
-    }
+    ASSERT_EQ(std::fwrite(head.data(), 1, EDGE, file), EDGE);
+    ASSERT_EQ(fseeko(file, off_t(FILE_SIZE_LIMIT - EDGE), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(tail.data(), 1, EDGE, file), EDGE);
     ASSERT_EQ(std::fflush(file), 0);
-    ASSERT_EQ(ftruncate(fileno(file), off_t(FILE_SIZE_LIMIT)), 0);
     cache_file = file;
     ASSERT_EQ(cache_open(), 0);
     opened = true;
-
-    start(FILE_SIZE_LIMIT, MODE_RAW, 5, 65536, 0);
-    uint32_t screens = 0, most_held = 0;
-    const auto expect_screen = [&]() {
-        viewer_draw_frame(&state);
-        const Screen screen = capture_screen();
-        for (int32_t y = 0; y < VIEW_HEIGHT; ++y) {
-            const uint64_t row = state.offset + uint64_t(y) * 65536;
-            for (int32_t x = 0; x < VIEW_WIDTH; ++x) {
-                const uint8_t want = row < FILE_SIZE_LIMIT ? file_byte_at(row + uint64_t(x)) : 0;
-                ASSERT_EQ(screen[size_t(VIEW_Y + y) * SCREEN_WIDTH + size_t(VIEW_X + x)], want)
-                    << "offset " << state.offset << ", x " << x << ", y " << y;
-            }
-        }
-        uint32_t held = 0;
-        for (uint32_t page = 0; page < page_count; ++page)
-            held += page_read(page);
-        most_held = std::max(most_held, held);
-        ++screens;
-    };
-    for (const KeyCode key : {KEY_PAGE_DOWN, KEY_PAGE_UP}) {
-        uint32_t before;
-        do {
-            before = state.offset;
-            ASSERT_NO_FATAL_FAILURE(expect_screen());
+    ASSERT_EQ(file_size, FILE_SIZE_LIMIT);
+    for (const auto& c : largest_end_cases) {
+        SCOPED_TRACE(c.what);
+        start(FILE_SIZE_LIMIT, MODE_RAW, 5, c.width, 0);
+        for (const KeyCode key : c.keys) {
             press({key});
-        } while (state.offset != before);
+            ASSERT_NO_FATAL_FAILURE(expect_view_shows(state, byte_at)) << "after key " << key;
+        }
+        EXPECT_GE(uint64_t(state.offset) + uint64_t(VIEW_HEIGHT) * c.width, uint64_t(FILE_SIZE_LIMIT));
     }
-    EXPECT_EQ(state.offset, 0u);
-    EXPECT_GT(screens, 2 * FILE_SIZE_LIMIT / (184u * 65536));
-    EXPECT_EQ(most_held, PAGE_BUDGET);
 }
 
 // Marks along the keys (as pelk_snapshot's pictures): each is called once the

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <sys/sysinfo.h>
 
 // A private mapping without access counts against the address space and its
 // limit (RLIMIT_AS), but not against memory in any overcommit mode.
@@ -14,4 +15,12 @@ bool address_space_has_room(uint64_t bytes)
         return false;
     munmap(start, size_t(bytes));
     return true;
+}
+
+uint64_t memory_and_swap()
+{
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0)
+        return 0;
+    return (uint64_t(info.totalram) + info.totalswap) * info.mem_unit;
 }

@@ -14,3 +14,11 @@ bool address_space_has_room(uint64_t bytes)
     VirtualFree(start, 0, MEM_RELEASE);
     return true;
 }
+
+// The commit limit: RAM and the page file.
+uint64_t memory_and_swap()
+{
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPageFile : 0;
+}
