@@ -1,19 +1,6 @@
-# Installed files and the Debian package (cpack -G DEB, which needs dpkg-dev).
-include(GNUInstallDirs)
-# The manual page and the changelog go out compressed, as Debian wants them;
-# -n leaves the name and time out, so that the package is the same each time.
-foreach(doc pelk.1 changelog)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${doc}.gz
-    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/${doc} > ${CMAKE_BINARY_DIR}/${doc}.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${doc})
-endforeach()
-add_custom_target(compressed_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/pelk.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
-install(TARGETS pelk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_BINARY_DIR}/pelk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/pelk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright ${CMAKE_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelk)
-
+# The Debian package (cpack -G DEB, which needs dpkg-dev) of what
+# cmake/install.cmake installs, with what Debian wants besides: the manual
+# page and the changelog compressed, and the copyright file.
 set(CPACK_PACKAGE_NAME pelk)
 set(CPACK_PACKAGE_VENDOR "The Pelk developers")
 set(CPACK_PACKAGE_CONTACT "The Pelk developers <pelk@example.org>")
@@ -37,4 +24,6 @@ if(PELK_DEBIAN_ARCH)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PELK_DEBIAN_ARCH})
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PELK_SHLIBDEPS_DIRS})
 endif()
+set(CPACK_PELK_COPYRIGHT ${PROJECT_SOURCE_DIR}/docs/copyright)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb-staging.cmake)
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks of what users get:
-# package_check.sh BUILD_DIR install|man|desktop|deb|installed|version|reproducible
+# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|deb|installed|version|reproducible
+# A check whose tool is not installed says which and ends with 77 (skipped).
 set -euo pipefail
 build=$1
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,11 +34,35 @@ make_deb() {
 formats=('[raw:1bpp hi]' '[raw:2bpp hi]' '[raw:2bpp lo]' '[raw:4bpp hi]' '[raw:4bpp lo]' '[raw:byte]'
   '[8x8:1bpp hi]' '[8x8:2bpp SNES]' '[8x8:2bpp NES]' '[8x8:4bpp SNES]' '[8x8:4bpp Genesis]'
   '[8x8:byte]' '[8x8:8bpp SNES]')
-files=(usr/bin/pelk usr/share/man/man1/pelk.1.gz usr/share/applications/pelk.desktop
-  usr/share/doc/pelk/copyright usr/share/doc/pelk/changelog.gz)
+id=org.example.pelk
+icon_sizes=(16 32 48 64 128 256 512)
+files=(usr/bin/pelk usr/share/man/man1/pelk.1 usr/share/applications/$id.desktop
+  usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg
+  usr/share/doc/pelk/LICENSE usr/share/doc/pelk/README.md usr/share/doc/pelk/changelog)
+for size in "${icon_sizes[@]}"; do
+  files+=("usr/share/icons/hicolor/${size}x$size/apps/$id.png")
+done
+# The Debian package has its manual page and changelog compressed, and its
+# copyright file.
+deb_files=("${files[@]/%man1\/pelk.1/man1/pelk.1.gz}")
+deb_files=("${deb_files[@]/%\/changelog/\/changelog.gz}" usr/share/doc/pelk/copyright)
 
 install_into() {
   DESTDIR=$1 cmake --install "$build" --prefix /usr >/dev/null
+}
+
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+}
+
+# The validator's report on FILE must be clean: no error, warning or note.
+validate_metainfo() {
+  local out
+  out=$(appstreamcli validate --pedantic --no-net --no-color "$1" 2>&1) || { echo "$out"; exit 1; }
+  if grep -qE '^[EWIP]: ' <<<"$out"; then echo "$out"; exit 1; fi
 }
 
 case $2 in
@@ -50,8 +75,7 @@ install)
   ;;
 man)
   install_into "$tmp"
-  gzip -dc "$tmp/usr/share/man/man1/pelk.1.gz" >"$tmp/pelk.1"
-  page=$tmp/pelk.1
+  page=$tmp/usr/share/man/man1/pelk.1
   MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$tmp/warnings.txt"
   if [ -s "$tmp/warnings.txt" ]; then cat "$tmp/warnings.txt"; exit 1; fi
   for text in "${formats[@]}" NAME SYNOPSIS DESCRIPTION KEYS FORMATS DIAGNOSTICS 'EXIT STATUS' \
@@ -60,15 +84,111 @@ man)
   done
   ;;
 desktop)
+  need desktop-file-validate
   install_into "$tmp"
-  entry=$tmp/usr/share/applications/pelk.desktop
+  entry=$tmp/usr/share/applications/$id.desktop
   out=$(desktop-file-validate "$entry" 2>&1) || { echo "$out"; exit 1; }
   [ -z "$out" ] || { echo "$out"; exit 1; }
   # Offered by "Open with", which passes the file, but not in the menus: Pelk
   # shows nothing without a file.
-  for line in 'Exec=pelk %f' 'Terminal=false' 'NoDisplay=true' 'MimeType=application/octet-stream;'; do
-    grep -qxF -- "$line" "$entry" || { echo "pelk.desktop lacks: $line"; exit 1; }
+  for line in 'Exec=pelk %f' 'Terminal=false' 'NoDisplay=true' 'MimeType=application/octet-stream;' "Icon=$id"; do
+    grep -qxF -- "$line" "$entry" || { echo "$id.desktop lacks: $line"; exit 1; }
   done
+  ;;
+icons)
+  # Each PNG as large as its folder says, in the two colours of the SVG.
+  need identify
+  install_into "$tmp"
+  apps=$tmp/usr/share/icons/hicolor
+  grep -q '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"' "$apps/scalable/apps/$id.svg" ||
+    { echo "not the icon's SVG:"; cat "$apps/scalable/apps/$id.svg"; exit 1; }
+  colours=$(grep -oE 'fill="#[0-9a-f]{6}"' "$apps/scalable/apps/$id.svg" | cut -d'"' -f2 | sort | paste -sd' ')
+  for size in "${icon_sizes[@]}"; do
+    png=$apps/${size}x$size/apps/$id.png
+    got=$(identify -format '%w %h %k' "$png")
+    [ "$got" = "$size $size 2" ] || { echo "$png: $got, not $size $size 2 (width, height, colours)"; exit 1; }
+    pixels=$(convert "$png" -unique-colors -depth 8 txt:- | grep -oE '#[0-9A-F]{6}' | tr 'A-F' 'a-f' | sort | paste -sd' ')
+    [ "$pixels" = "$colours" ] || { echo "$png: colours $pixels, the SVG's $colours"; exit 1; }
+  done
+  ;;
+metainfo)
+  # Valid to the letter; named as the desktop entry and icons are; the
+  # screenshots the README's, under the project's home; its releases the
+  # changelog's, newest first.
+  need appstreamcli
+  install_into "$tmp"
+  metainfo=$tmp/usr/share/metainfo/$id.metainfo.xml
+  validate_metainfo "$metainfo"
+  for text in "<id>$id</id>" "<launchable type=\"desktop-id\">$id.desktop</launchable>" '<binary>pelk</binary>' \
+    '<control>keyboard</control>' '<project_license>MIT</project_license>' '<content_rating type="oars-1.1"/>'; do
+    grep -qF -- "$text" "$metainfo" || { echo "the metainfo lacks: $text"; exit 1; }
+  done
+  shots=$(grep -oE '<image>[^<]*</image>' "$metainfo" | sed -E 's|<image>https://pelk\.example\.org/(.*)</image>|\1|')
+  readme=$(grep -oE '^!\[[^]]*\]\(docs/screenshot-(raw|tile)\.png\)' "$source/README.md" | sed -E 's/.*\((.*)\)/\1/')
+  [ -n "$shots" ] && [ "$shots" = "$readme" ] || { printf 'screenshots:\n%s\nthe README'"'"'s:\n%s\n' "$shots" "$readme"; exit 1; }
+  versions=$(grep -oE '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
+  [ "$versions" = "$(sed -nE 's/^pelk \(([^)]*)\).*/\1/p' "$source/docs/changelog")" ] ||
+    { echo "releases $versions, not the changelog's"; exit 1; }
+  ;;
+releases)
+  # The metainfo's releases made of a changelog: its items joined across
+  # lines and escaped, the dates of each entry, newest first.
+  need appstreamcli
+  cat >"$tmp/changelog" <<'END'
+pelk (2.0) unstable; urgency=medium
+
+  * Tiles of <16> colours & more, on an item
+    of two lines.
+  * A second item.
+
+ -- The Pelk developers <pelk@example.org>  Sat, 02 Jan 2027 12:00:00 +0000
+
+pelk (1.9.1) unstable; urgency=low
+
+  * Fixes.
+
+ -- The Pelk developers <pelk@example.org>  Tue, 9 Nov 2026 08:30:00 +0100
+END
+  cmake -DTEMPLATE="$source/data/$id.metainfo.xml.in" -DCHANGELOG="$tmp/changelog" -DOUTPUT="$tmp/out.xml" \
+    -P "$source/cmake/metainfo.cmake"
+  validate_metainfo "$tmp/out.xml"
+  sed -n '/<releases>/,/<\/releases>/p' "$tmp/out.xml" >"$tmp/releases.xml"
+  cat >"$tmp/expected.xml" <<'END'
+  <releases>
+    <release version="2.0" date="2027-01-02">
+      <description>
+        <ul>
+          <li>Tiles of &lt;16&gt; colours &amp; more, on an item of two lines.</li>
+          <li>A second item.</li>
+        </ul>
+      </description>
+    </release>
+    <release version="1.9.1" date="2026-11-09">
+      <description>
+        <ul>
+          <li>Fixes.</li>
+        </ul>
+      </description>
+    </release>
+  </releases>
+END
+  diff -u "$tmp/expected.xml" "$tmp/releases.xml"
+  ;;
+compose)
+  # What a software centre's catalogue takes of the installed tree: Pelk
+  # with its icon, its screenshots, and no complaint.
+  need appstreamcli
+  [ -x /usr/libexec/appstreamcli-compose ] || { echo "skipped: appstream-compose is not installed"; exit 77; }
+  install_into "$tmp/root"
+  appstreamcli compose --no-net --no-color --origin=pelk --result-root="$tmp/out" --hints-dir="$tmp/hints" \
+    "$tmp/root" >"$tmp/compose.log" 2>&1 || { cat "$tmp/compose.log"; exit 1; }
+  grep -q '^  Hints: \[\]$' "$tmp/hints/pelk.hints.yaml" || { sed -n '/^- Unit/,$p' "$tmp/hints/pelk.hints.yaml"; exit 1; }
+  catalog=$(gzip -dc "$tmp/out/usr/share/swcatalog/xml/pelk.xml.gz")
+  for text in "<id>$id</id>" '<icon type="cached" width="64" height="64">'"$id.png</icon>" "<icon type=\"stock\">$id</icon>" \
+    '<image type="source">https://pelk.example.org/docs/screenshot-raw.png</image>' '<keyword>ROM</keyword>'; do
+    grep -qF -- "$text" <<<"$catalog" || { echo "the catalogue lacks: $text"; echo "$catalog"; exit 1; }
+  done
+  [ -f "$tmp/out/usr/share/swcatalog/icons/pelk/64x64/$id.png" ] || { echo "no icon in the catalogue"; exit 1; }
   ;;
 deb)
   make_deb
@@ -78,7 +198,7 @@ deb)
   dpkg-deb -f "$deb" Depends | grep -qE '(^|, )libsdl1\.2debian( \(>= 1\.2\.15\))?(,|$)' ||
     { echo "no dependency on libsdl1.2debian"; exit 1; }
   dpkg-deb -c "$deb" >"$tmp/contents.txt"
-  for f in "${files[@]}"; do
+  for f in "${deb_files[@]}"; do
     grep -qE " \./$f\$" "$tmp/contents.txt" || { echo "not in the package: $f"; exit 1; }
   done
   # Lintian leaves files in the temporary directory; here they go with $tmp.
@@ -98,7 +218,7 @@ installed)
     >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; exit 1; }
   [ "$(dpkg-query --root="$root" -W -f '${Status} ${Architecture}' pelk)" = "install ok installed $arch" ] ||
     { echo "dpkg's record of the package:"; dpkg-query --root="$root" -s pelk; exit 1; }
-  for f in "${files[@]}"; do
+  for f in "${deb_files[@]}"; do
     [ -f "$root/$f" ] || { echo "not installed: $f"; exit 1; }
   done
   status=0

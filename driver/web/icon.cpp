@@ -1,12 +1,13 @@
 // Writes Pelk's icon, the eye that the title corner shows, in the title
-// corner's highlight on its background, to the files named: an SVG, and a
-// PNG of 180x180 pixels for home screens that want one. Built for the web page
-// and run by node.
+// corner's highlight on its background, to the files named: an SVG, and PNGs
+// of the sizes given, for home screens and icon themes that want pixels. The
+// page's build runs it under node, the desktop's build on the build machine.
 #include "core/render/chrome.h"
 #include "core/render/draw.h"
 #include "platform/sdl/palette.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -14,8 +15,7 @@ namespace {
 constexpr uint32_t EYE = 1;
 // The glyph's 8x8 cells with one cell of background around them.
 constexpr int CELLS = 10;
-constexpr int PNG_CELL = 18;
-constexpr int PNG_SIZE = CELLS * PNG_CELL;
+constexpr int MAX_PNG_SIZE = 4096;
 constexpr uint8_t ICON_BACKGROUND = TEXT_BACKGROUND;
 constexpr uint8_t ICON_EYE = HIGHLIGHT;
 
@@ -73,19 +73,24 @@ void put_chunk(std::vector<uint8_t>* png, const char* type, const std::vector<ui
     put_u32(png, crc32_of(png->data() + start, png->size() - start));
 }
 
-// A PNG of two colours, a bit a pixel, its rows in zlib's stored blocks: the
-// icon is a few KB either way, and needs no compressor here.
-std::vector<uint8_t> icon_png()
+// A PNG of SIZE x SIZE pixels and two colours, a bit a pixel, its rows in
+// zlib's stored blocks: the icon is a few KB either way, and needs no
+// compressor here. Each cell is a whole number of pixels, so that the eye
+// stays crisp at any size; what the cells leave is background, around them.
+std::vector<uint8_t> icon_png(int size)
 {
-    constexpr int ROW_BYTES = (PNG_SIZE + 7) / 8;
+    const int cell = size / CELLS;
+    const int margin = (size - cell * CELLS) / 2;
+    const int row_bytes = (size + 7) / 8;
     std::vector<uint8_t> rows;
-    for (int y = 0; y < PNG_SIZE; ++y) {
+    for (int y = 0; y < size; ++y) {
         rows.push_back(0); // no filter
-        for (int byte = 0; byte < ROW_BYTES; ++byte) {
+        for (int byte = 0; byte < row_bytes; ++byte) {
             uint8_t bits = 0;
             for (int bit = 0; bit < 8; ++bit) {
-                const int x = byte * 8 + bit;
-                if (x < PNG_SIZE && eye_at(x / PNG_CELL, y / PNG_CELL))
+                const int x = byte * 8 + bit - margin;
+                const int row = y - margin;
+                if (x >= 0 && row >= 0 && x < cell * CELLS && row < cell * CELLS && eye_at(x / cell, row / cell))
                     bits |= uint8_t(0x80 >> bit);
             }
             rows.push_back(bits);
@@ -111,8 +116,8 @@ std::vector<uint8_t> icon_png()
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
-    put_u32(&header, PNG_SIZE);
-    put_u32(&header, PNG_SIZE);
+    put_u32(&header, uint32_t(size));
+    put_u32(&header, uint32_t(size));
     header.insert(header.end(), {1, 3, 0, 0, 0}); // 1 bit, palette, no interlace
     put_chunk(&png, "IHDR", header);
     std::vector<uint8_t> palette;
@@ -124,20 +129,41 @@ std::vector<uint8_t> icon_png()
     return png;
 }
 
+// The size of a PNG, in pixels: at least one a cell, at most MAX_PNG_SIZE.
+int parse_size(const char* text)
+{
+    char* end = nullptr;
+    const long size = std::strtol(text, &end, 10);
+    return *text && !*end && size >= CELLS && size <= MAX_PNG_SIZE ? int(size) : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    FILE* svg = argc == 3 ? std::fopen(argv[1], "w") : nullptr;
-    FILE* png = svg ? std::fopen(argv[2], "wb") : nullptr;
-    if (!png) {
-        std::fputs("usage: pelk_icon ICON.svg ICON.png\n", stderr);
+    int valid = argc >= 2 && argc % 2 == 0;
+    for (int i = 2; valid && i < argc; i += 2)
+        valid = parse_size(argv[i + 1]) != 0;
+    if (!valid) {
+        std::fprintf(stderr, "usage: pelk_icon ICON.svg [ICON.png SIZE]...\n"
+                             "(SIZE: %d to %d pixels)\n", CELLS, MAX_PNG_SIZE);
         return 1;
     }
-    write_svg(svg);
-    const std::vector<uint8_t> bytes = icon_png();
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), png) == bytes.size();
-    const bool svg_closed = std::fclose(svg) == 0;
-    const bool png_closed = std::fclose(png) == 0;
-    return written && svg_closed && png_closed ? 0 : 1;
+    FILE* svg = std::fopen(argv[1], "w");
+    if (svg)
+        write_svg(svg);
+    if (!svg || std::fclose(svg) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    for (int i = 2; i < argc; i += 2) {
+        const std::vector<uint8_t> bytes = icon_png(parse_size(argv[i + 1]));
+        FILE* png = std::fopen(argv[i], "wb");
+        const bool written = png && std::fwrite(bytes.data(), 1, bytes.size(), png) == bytes.size();
+        if (!png || std::fclose(png) != 0 || !written) {
+            std::perror(argv[i]);
+            return 1;
+        }
+    }
+    return 0;
 }
