@@ -197,10 +197,11 @@ pelk_build_ready() {
 PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
 # What the tests use besides the build: GoogleTest, libpng and libX11 for the
 # tools, Xvfb and friends for the window tests, valgrind, clang for the fuzzers,
-# the checkers of the manual page, desktop entry and Debian package, and zip.
+# the checkers of the manual page, desktop entry, AppStream metainfo (and the
+# catalogue composed of it) and Debian package, and zip.
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
-  man-db desktop-file-utils dpkg-dev file lintian zip unzip)
+  man-db desktop-file-utils appstream appstream-compose dpkg-dev file lintian zip unzip)
 # A release besides the builds of scripts/web and scripts/build-windows: the
 # Debian package's tools, zip, git for the commit's time; and for its check,
 # diffoscope with the tools it reads these files with.
