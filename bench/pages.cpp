@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     }
     uint32_t held = 0;
     for (uint32_t page = 0; page < page_count; ++page)
-        held += (page_bitmap[page >> 3] >> (page & 7)) & 1;
+        held += page_resident(page);
     const char* what;
     const double mib = memory_mib(&what);
     std::printf("%u of %u rows there and back (%.2f GiB of the file each way)%s, %u pages held at the end; "

@@ -4,6 +4,7 @@
 // page memory is seen only through cache_fetch and cache_page_memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -28,8 +29,6 @@ std::vector<uint8_t> file_bytes(size_t count)
         bytes[i] = uint8_t(1 + (i + i / PAGE) % 250);
     return bytes;
 }
-
-bool page_resident(uint32_t page) { return (page_bitmap[page >> 3] >> (page & 7)) & 1; }
 
 // Where the byte at offset is once its page is resident.
 const uint8_t* address_of(uint32_t offset) { return cache_page_memory(offset >> 16) + offset % PAGE; }
@@ -307,13 +306,15 @@ TEST_F(cache, ARangeAcrossTwoPagesIsContiguous)
 
 // Past the budget, the page fetched least recently goes and is read again
 // when it is fetched again; the two pages of one range never push each other
-// out. Each case fetches ranges (offset, length) in a file of 6 pages.
+// out, and the spare page behind the file takes no slot. Each case fetches
+// ranges (offset, length) in a file of 6 pages unless it says otherwise.
 struct BudgetCase {
     const char* what;
     uint32_t budget;
     std::vector<std::pair<uint32_t, uint32_t>> fetches;
     std::vector<uint32_t> pages_read; // in order
     std::vector<uint32_t> resident;
+    uint32_t file_pages = 6;
 };
 const BudgetCase budget_cases[] = {
     {"within the budget nothing goes", 3, {{0, 1}, {PAGE, 1}, {2 * PAGE, 1}, {0, 1}}, {0, 1, 2}, {0, 1, 2}},
@@ -323,11 +324,15 @@ const BudgetCase budget_cases[] = {
     {"a range over two pages keeps both", 2, {{0, 1}, {PAGE, 1}, {PAGE - 5, 10}}, {0, 1}, {0, 1}},
     {"a range over two pages read into a full budget", 2, {{0, 1}, {PAGE, 1}, {3 * PAGE - 5, 10}}, {0, 1, 2, 3},
      {2, 3}},
+    {"reading a range's first page keeps its second", 2, {{PAGE + 10, 1}, {5 * PAGE, 1}, {PAGE - 5, 10}},
+     {1, 5, 0}, {0, 1}},
     {"a budget below 2 holds a range all the same", 1, {{0, 1}, {PAGE - 5, 10}, {3 * PAGE - 5, 10}}, {0, 1, 2, 3},
      {2, 3}},
     {"forward and back through the file", 2,
      {{0, PAGE}, {PAGE, PAGE}, {2 * PAGE, PAGE}, {PAGE, PAGE}, {0, PAGE}},
      {0, 1, 2, 0}, {0, 1}},
+    {"a file of the budget's size is read once, the spare page aside", 2,
+     {{2 * PAGE - 1, PAGE}, {0, PAGE}, {PAGE, PAGE}, {2 * PAGE - 1, PAGE}, {0, 1}}, {1, 0}, {0, 1, 2}, 2},
 };
 
 TEST_F(cache, PastTheBudgetTheLeastRecentlyFetchedPageGoes)
@@ -336,11 +341,15 @@ TEST_F(cache, PastTheBudgetTheLeastRecentlyFetchedPageGoes)
         SCOPED_TRACE(c.what);
         file = CookieFile{};
         cache_page_budget = c.budget;
-        ASSERT_EQ(open_with(6 * PAGE), 0);
+        ASSERT_EQ(open_with(size_t(c.file_pages) * PAGE), 0);
         for (const auto& [offset, length] : c.fetches) {
             const uint8_t* got = cache_fetch(offset, length);
             ASSERT_NE(got, nullptr);
-            ASSERT_EQ(0, std::memcmp(got, file.bytes.data() + offset, length));
+            // The file's bytes, then the zeros behind its end.
+            const uint32_t inside = std::min(length, file_size - offset);
+            ASSERT_EQ(0, std::memcmp(got, file.bytes.data() + offset, inside));
+            for (uint32_t i = inside; i < length; ++i)
+                ASSERT_EQ(got[i], 0);
         }
         std::vector<CookieRead> want;
         for (uint32_t p : c.pages_read)

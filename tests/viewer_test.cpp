@@ -7,10 +7,12 @@
 #include "core/render/draw.h"
 #include "core/render/views.h"
 #include "tests/support/cache_room.h"
+#include "tests/support/file_cookie.h"
 #include "tests/support/view_fixture.h"
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -494,6 +496,44 @@ TEST_F(viewer, TheEndOfTheLargestFileShowsRowsPastItBlank)
             ASSERT_NO_FATAL_FAILURE(expect_view_shows(state, byte_at)) << "after key " << key;
         }
         EXPECT_GE(uint64_t(state.offset) + uint64_t(VIEW_HEIGHT) * c.width, uint64_t(FILE_SIZE_LIMIT));
+    }
+}
+
+// Coming back to a place seen a while ago, the oldest pages held are the
+// rest of the frame itself: a frame reads its missing pages without letting
+// go of those it holds, so that it reads no page twice, nor one it held when
+// it began. The flow of a look at width 4096, a frame of 12 pages, with a
+// budget of 20.
+TEST_F(viewer, AFrameReadsEachPageItLacksOnceAndNoneItHolds)
+{
+    CookieFile file;
+    file.bytes = pseudo_random_bytes(48 * size_t(PAGE_SIZE), 12);
+    const BudgetOf budget(20);
+    cache_file = cookie_open(file);
+    ASSERT_EQ(cache_open(), 0);
+    opened = true;
+    start(file_size, MODE_RAW, 5, 4096, 0);
+    std::vector<KeyCode> keys(12, KEY_DOWN);
+    keys.push_back(KEY_LAST);
+    keys.insert(keys.end(), 3, KEY_PAGE_UP);
+    keys.push_back(KEY_START);
+    for (size_t i = 0; i <= keys.size(); ++i) {
+        std::vector<uint32_t> held;
+        for (uint32_t page = 0; page < page_count; ++page)
+            if (page_read(page))
+                held.push_back(page);
+        file.reads.clear();
+        viewer_draw_frame(&state);
+        std::vector<uint32_t> read;
+        for (const CookieRead& r : file.reads)
+            read.push_back(uint32_t(r.position / PAGE_SIZE));
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end()) << "frame " << i;
+        std::vector<uint32_t> both;
+        std::set_intersection(read.begin(), read.end(), held.begin(), held.end(), std::back_inserter(both));
+        EXPECT_TRUE(both.empty()) << "frame " << i << " reads " << both.size() << " pages it held";
+        if (i < keys.size())
+            press({keys[i]});
     }
 }
 

@@ -24,7 +24,7 @@ int cache_ensure_page(uint32_t page)
 {
     if (page >= page_count || page_resident(page))
         return 0;
-    const uint32_t gone = page_let_go();
+    const uint32_t gone = page_let_go(page);
     if (gone != NO_PAGE)
         memory_decommit(cache_page_memory(gone), PAGE_SIZE);
     uint8_t* destination = cache_page_memory(page);

@@ -31,7 +31,7 @@ int cache_ensure_page(uint32_t page)
 {
     if (page >= page_count || page_resident(page))
         return 0;
-    const uint32_t gone = page_let_go();
+    const uint32_t gone = page_let_go(page);
     uint8_t* slot = nullptr;
     if (gone != NO_PAGE)
         std::swap(slot, slots[gone]);

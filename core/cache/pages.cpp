@@ -43,21 +43,21 @@ int pages_open()
     page_count = ((file_size + (PAGE_SIZE - 1)) >> 16) + 1;
     cache_failed = false;
 
-    held_limit = std::min(std::max(cache_page_budget, 2u), page_count);
+    // The spare page, the last, takes no slot.
+    held_limit = std::min(std::max(cache_page_budget, 2u), page_count - 1);
     held_count = 0;
     use_clock = 0;
 
     page_bitmap = static_cast<uint8_t*>(std::calloc((page_count + 7) >> 3, 1));
     page_used = static_cast<uint64_t*>(std::calloc(page_count, sizeof *page_used));
-    held = static_cast<uint32_t*>(std::malloc(held_limit * sizeof *held));
+    // One record more than needed, so that an empty file's none is not null.
+    held = static_cast<uint32_t*>(std::malloc((held_limit + 1) * sizeof *held));
     return page_bitmap && page_used && held ? 0 : pages_out_of_memory();
 }
 
-bool page_resident(uint32_t page) { return (page_bitmap[page >> 3] >> (page & 7)) & 1; }
-
-uint32_t page_let_go()
+uint32_t page_let_go(uint32_t coming)
 {
-    if (held_count < held_limit)
+    if (held_count < held_limit || coming + 1 == page_count)
         return NO_PAGE;
     uint32_t oldest = 0;
     for (uint32_t i = 1; i < held_count; ++i)
@@ -86,8 +86,18 @@ void page_read(uint32_t page, uint8_t* destination)
     }
     std::memset(destination + got, 0, PAGE_SIZE - got);
     page_bitmap[page >> 3] |= uint8_t(1u << (page & 7));
-    held[held_count++] = page;
     page_used[page] = ++use_clock;
+    // The spare page holds no byte of the file: once read it stays, out of
+    // the budget's reach.
+    if (page + 1 < page_count)
+        held[held_count++] = page;
+}
+
+void cache_hold(uint64_t begin, uint64_t end)
+{
+    for (uint64_t page = begin >> 16; page < page_count && page << 16 < end; ++page)
+        if (page_resident(uint32_t(page)))
+            page_used[page] = ++use_clock;
 }
 
 const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
@@ -98,11 +108,12 @@ const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
     if (offset >= file_size || length - 1 >= PAGE_SIZE)
         return nullptr;
     const uint32_t last = (offset + length - 1) >> 16;
-    // The test of the bitmap here spares every frame a call per page read before.
+    // Both pages are marked before either is read, so that reading one never
+    // lets go of the other. The test of the bitmap here spares every frame a
+    // call per page read before.
+    cache_hold(offset, uint64_t(offset) + length);
     for (uint32_t page = offset >> 16; page <= last; ++page)
-        if (page_resident(page))
-            page_used[page] = ++use_clock;
-        else if (cache_ensure_page(page))
+        if (!page_resident(page) && cache_ensure_page(page))
             return nullptr;
     return cache_page_memory(offset >> 16) + (offset & (PAGE_SIZE - 1));
 }

@@ -10,11 +10,10 @@ constexpr uint32_t NO_PAGE = UINT32_MAX;
 // Measures cache_file and allocates page_bitmap and the budget's records; on
 // failure closes the file, says why and returns 1.
 int pages_open();
-bool page_resident(uint32_t page);
-// When the budget is full: the page fetched least recently, no longer
-// resident, whose memory the cache takes back or gives to the next page read;
-// otherwise NO_PAGE.
-uint32_t page_let_go();
+// When the budget is full and the coming page takes a slot (any but the
+// spare page): the page fetched least recently, no longer resident, whose
+// memory the cache takes back or gives to the coming page; otherwise NO_PAGE.
+uint32_t page_let_go(uint32_t coming);
 // Reads the page's bytes below file_size into destination, zeros the rest of
 // its PAGE_SIZE bytes and marks it resident, as the most recently fetched.
 void page_read(uint32_t page, uint8_t* destination);

@@ -3,6 +3,7 @@
 #include "core/cache/cache.h"
 #include "core/render/draw.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -67,6 +68,16 @@ void draw_tile_view(const TileFormat* format, uint32_t offset)
             }
         blit_rect(VIEW_X, VIEW_Y + ty, band, band_width, TILE_SIZE);
     }
+}
+
+ByteSpan view_span(uint32_t offset)
+{
+    const bool tile = mode == MODE_TILE;
+    const uint32_t stride = tile ? row_bytes_of(tile_formats[current_tile_format])
+                                 : row_bytes_of(raw_formats[current_raw_format]);
+    const uint32_t rows = tile ? uint32_t(VIEW_HEIGHT / TILE_SIZE) : uint32_t(VIEW_HEIGHT);
+    const uint32_t inside = offset < file_size ? std::min(rows, (file_size - 1 - offset) / stride + 1) : 0;
+    return {offset, offset + uint64_t(inside) * stride};
 }
 
 void draw_view(uint32_t offset)

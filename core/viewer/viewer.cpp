@@ -217,6 +217,9 @@ void viewer_draw_frame(ViewerState* state)
         state->dirty = false;
     }
     draw_address_column_for_mode(state->offset);
+    // Reading the view's missing pages must not let go of those it holds.
+    const ByteSpan span = view_span(state->offset);
+    cache_hold(span.begin, span.end);
     draw_view(state->offset);
 }
 

@@ -7,6 +7,7 @@
 #include "core/cache/cache.h"
 #include "core/formats/formats.h"
 #include "core/render/chrome.h"
+#include "core/render/views.h"
 #include "core/viewer/viewer.h"
 #include "driver/banner.h"
 #include "platform/sdl/platform.h"
@@ -132,12 +133,11 @@ FILE* open_file_stream()
 // Down over new pages at the widest width needs 184 of them.
 void read_frame_ahead(const ViewerState& viewer)
 {
-    const Layout layout = viewer.dirty ? compute_layout() : viewer.layout;
-    const uint64_t end = std::min<uint64_t>(uint64_t(viewer.offset) + uint64_t(layout.rows_per_page) * layout.row_bytes,
-                                            file_size);
+    const ByteSpan span = view_span(viewer.offset);
+    const uint64_t end = std::min<uint64_t>(span.end, file_size);
     uint32_t first = NO_PAGE_WANTED, last = 0;
-    for (uint32_t page = viewer.offset >> 16; uint64_t(page) * PAGE_SIZE < end; ++page)
-        if (!((page_bitmap[page >> 3] >> (page & 7)) & 1)) {
+    for (uint32_t page = uint32_t(span.begin >> 16); uint64_t(page) * PAGE_SIZE < end; ++page)
+        if (!page_resident(page)) {
             first = std::min(first, page);
             last = page;
         }

@@ -110,7 +110,7 @@ protected:
     // The file's byte at index i as the views must see it: zero past the end.
     uint8_t file_byte(uint64_t i) const { return i < file_size && i < contents.size() ? contents[size_t(i)] : 0; }
 
-    bool page_read(uint32_t page) const { return (page_bitmap[page >> 3] >> (page & 7)) & 1; }
+    static bool page_read(uint32_t page) { return page_resident(page); }
 
     std::vector<uint8_t> contents;
     bool opened = false;
