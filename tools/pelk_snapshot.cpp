@@ -46,7 +46,8 @@ void print_usage(FILE* out)
                "  up down left right pgup pgdn home end\n"
                "  shift-up shift-down shift-left shift-right\n"
                "  start (Shift+Home)  last (Shift+End)\n"
-               "PICTURE.png gets what Pelk shows after the keys before it.\n",
+               "PICTURE.png gets what Pelk shows after the keys before it.\n"
+               "At most 65536 keys.\n",
                out);
 }
 
@@ -123,7 +124,11 @@ int main(int argc, char** argv)
             print_usage(stderr);
             return 1;
         }
-        memory_push_key(key);
+        if (memory_push_key(key)) {
+            std::fprintf(stderr, "pelk_snapshot: more than %zu keys, which is as many as it takes\n",
+                         MEMORY_KEY_QUEUE_SIZE);
+            return 1;
+        }
     }
 
     // The driver's start-up, then the loop until the scripted keys run out.

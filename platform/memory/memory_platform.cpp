@@ -7,15 +7,13 @@
 
 namespace {
 
-constexpr size_t KEY_QUEUE_SIZE = 1 << 16;
-
 std::vector<uint8_t> surface(size_t(MEMORY_SURFACE_WIDTH) * MEMORY_SURFACE_HEIGHT);
 uint32_t pitch = MEMORY_SURFACE_WIDTH;
 bool locked;
 uint32_t lock_count;
 uint32_t flip_count;
 
-KeyCode key_queue[KEY_QUEUE_SIZE];
+KeyCode key_queue[MEMORY_KEY_QUEUE_SIZE];
 size_t key_head;
 size_t key_tail;
 
@@ -39,10 +37,12 @@ void memory_platform_reset(uint32_t new_pitch, uint8_t fill)
     mark_hook = nullptr;
 }
 
-void memory_push_key(KeyCode key)
+int memory_push_key(KeyCode key)
 {
-    if (key_tail < KEY_QUEUE_SIZE)
-        key_queue[key_tail++] = key;
+    if (key_tail == MEMORY_KEY_QUEUE_SIZE)
+        return 1;
+    key_queue[key_tail++] = key;
+    return 0;
 }
 
 void memory_push_keys(const KeyCode* keys, size_t count)

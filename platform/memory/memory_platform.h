@@ -13,7 +13,11 @@ constexpr uint32_t MEMORY_SURFACE_HEIGHT = 400;
 // Clears the surface to fill, empties the key queue and the counters, and
 // sets the row pitch (at least 640).
 void memory_platform_reset(uint32_t pitch = MEMORY_SURFACE_WIDTH, uint8_t fill = 0);
-void memory_push_key(KeyCode key);
+constexpr size_t MEMORY_KEY_QUEUE_SIZE = 1 << 16;
+
+// Queues the key; 1, queueing nothing, when the queue already holds
+// MEMORY_KEY_QUEUE_SIZE keys.
+int memory_push_key(KeyCode key);
 void memory_push_keys(const KeyCode* keys, size_t count);
 // Marks the place after the keys pushed so far: once the frame of those keys
 // is presented, before the next key is taken, input_get_key calls the hook
