@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of what users get:
-# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|deb|installed|version|reproducible
+# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|deb|installed|version|reproducible
 # A check whose tool is not installed says which and ends with 77 (skipped).
 set -euo pipefail
 build=$1
@@ -190,6 +190,22 @@ compose)
   done
   [ -f "$tmp/out/usr/share/swcatalog/icons/pelk/64x64/$id.png" ] || { echo "no icon in the catalogue"; exit 1; }
   ;;
+recipes)
+  # The RPM's %files take in all that cmake --install lays out, and each of
+  # its paths takes something, without building the RPM (scripts/package-others
+  # builds it and the Arch package, whose package() installs it all).
+  need rpmspec
+  install_into "$tmp/root"
+  rpmspec -P --load "$source/packaging/rpm/macros.cmake" "$source/packaging/rpm/pelk.spec" >"$tmp/spec"
+  (cd "$tmp/root" && find . -type f | sed 's|^\.||' | sort) >"$tmp/installed"
+  : >"$tmp/taken"
+  while read -r pattern; do
+    taken=$(cd "$tmp/root" && compgen -G ".$pattern") || { echo "%files: $pattern takes no file"; exit 1; }
+    (cd "$tmp/root" && find $taken -type f | sed 's|^\.||') >>"$tmp/taken"
+  done < <(sed -n '/^%files/,/^%changelog/p' "$tmp/spec" | sed -nE 's/^(%(doc|license) +)?(\/[^ ]*)$/\3/p')
+  untaken=$(sort -u "$tmp/taken" | comm -23 "$tmp/installed" -)
+  [ -z "$untaken" ] || { echo "installed, but not in the RPM's %files:"; echo "$untaken"; exit 1; }
+  ;;
 deb)
   make_deb
   dpkg-deb -f "$deb" Package Version Architecture Depends
@@ -238,6 +254,9 @@ version)
     "docs/pelk.1:^Pelk v$v by the Pelk developers"
     "docs/changelog:^pelk ($v) "
     "docs/README-windows.txt:^Pelk $v for Windows$"
+    "packaging/rpm/pelk.spec:^Version: *$v$"
+    "packaging/rpm/pelk.spec:^\\* .* - $v-1$"
+    "packaging/arch/PKGBUILD:^pkgver=$v$"
     "README.md:the version, $v\\.$"
     "README.md:/pelk_${v}_amd64\\.deb$")
   for check in "${checks[@]}"; do
