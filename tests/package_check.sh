@@ -58,20 +58,27 @@ need() {
   done
 }
 
-# The validator's report on FILE must be clean: no error, warning or note.
+# appstreamcli's report on the metainfo FILE: no error and no warning (its
+# notes, which differ from one version of AppStream to the next, are shown).
 validate_metainfo() {
   local out
   out=$(appstreamcli validate --pedantic --no-net --no-color "$1" 2>&1) || { echo "$out"; exit 1; }
-  if grep -qE '^[EWIP]: ' <<<"$out"; then echo "$out"; exit 1; fi
+  if grep -qE '^[EW]: ' <<<"$out"; then echo "$out"; exit 1; fi
+  grep -E '^[IP]: ' <<<"$out" || true
 }
 
 case $2 in
 install)
-  install_into "$tmp"
-  for f in "${files[@]}"; do
-    [ -f "$tmp/$f" ] || { echo "not installed: $f"; exit 1; }
+  # Below /usr, and below another prefix with a space in it: the same files
+  # in the same places, and no others.
+  for prefix in /usr '/opt/pelk 2'; do
+    DESTDIR=$tmp/root cmake --install "$build" --prefix "$prefix" >/dev/null
+    (cd "$tmp/root$prefix" && find . -type f | sed 's|^\./|usr/|' | sort) >"$tmp/installed"
+    printf '%s\n' "${files[@]}" | sort | diff -u - "$tmp/installed" ||
+      { echo "below $prefix: - not installed, + not expected"; exit 1; }
+    [ -x "$tmp/root$prefix/bin/pelk" ] || { echo "$prefix/bin/pelk is not executable"; exit 1; }
+    rm -rf "$tmp/root"
   done
-  [ -x "$tmp/usr/bin/pelk" ] || { echo "usr/bin/pelk is not executable"; exit 1; }
   ;;
 man)
   install_into "$tmp"
@@ -182,7 +189,11 @@ compose)
   install_into "$tmp/root"
   appstreamcli compose --no-net --no-color --origin=pelk --result-root="$tmp/out" --hints-dir="$tmp/hints" \
     "$tmp/root" >"$tmp/compose.log" 2>&1 || { cat "$tmp/compose.log"; exit 1; }
-  grep -q '^  Hints: \[\]$' "$tmp/hints/pelk.hints.yaml" || { sed -n '/^- Unit/,$p' "$tmp/hints/pelk.hints.yaml"; exit 1; }
+  # The hints' file: the explanation of every tag, with its severity, then
+  # the hints given, each a tag.
+  hints=$(awk '/^- Tag: / { tag = $3 } /^  Severity: (error|warning)$/ { bad[tag] = 1 }
+    /^    - tag: / && bad[$3] { print $3 }' "$tmp/hints/pelk.hints.yaml")
+  [ -z "$hints" ] || { echo "errors and warnings: $hints"; sed -n '/^- Unit/,$p' "$tmp/hints/pelk.hints.yaml"; exit 1; }
   catalog=$(gzip -dc "$tmp/out/usr/share/swcatalog/xml/pelk.xml.gz")
   for text in "<id>$id</id>" '<icon type="cached" width="64" height="64">'"$id.png</icon>" "<icon type=\"stock\">$id</icon>" \
     '<image type="source">https://pelk.example.org/docs/screenshot-raw.png</image>' '<keyword>ROM</keyword>'; do
