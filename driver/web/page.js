@@ -16,8 +16,9 @@ function show(text) {
 // (a page opened from disk, a site not on https), the page works as it is.
 // On the first visit at this place, pelk.wasm waits until the worker has it
 // and has taken the page, so that it is downloaded once, for both.
-const worker_ready = ("serviceWorker" in navigator && location.protocol !== "file:"
-  ? navigator.serviceWorker.register("service-worker.js").then(first_worker) : Promise.resolve()).catch(() => {});
+const registered = "serviceWorker" in navigator && location.protocol !== "file:"
+  ? navigator.serviceWorker.register("service-worker.js") : Promise.reject(new Error("no service worker"));
+const worker_ready = registered.then(first_worker).catch(() => {});
 
 // Settles once the first worker at this place has taken the page, or is
 // active or has failed; at once where there was one before.
@@ -51,36 +52,102 @@ var Module = {
     window.pelkRuntimeFailed = reject;
   }),
   onRuntimeInitialized: () => window.pelkRuntimeReady(),
-  onAbort: () => window.pelkRuntimeFailed(),
+  onAbort: error => window.pelkRuntimeFailed(error),
   // The page loads pelk.wasm itself, for Emscripten's loader leaves a failed
   // load unanswered; it is this build's, named as index.html names pelk.js.
   instantiateWasm: (imports, receive) => {
     worker_ready.then(() => fetch("@PELK_WASM@"))
       .then(response => response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.statusText)))
       .then(bytes => WebAssembly.instantiate(bytes, imports))
-      .then(result => receive(result.instance, result.module), () => window.pelkRuntimeFailed());
+      .then(result => receive(result.instance, result.module), error => window.pelkRuntimeFailed(error));
     return {};
   },
 };
 
+// While it loads, the page holds its place's lock shared: a release switched
+// to from another page (service-worker.js) drops the cache that this page
+// loads from only once no page is loading.
+if (navigator.locks && location.protocol !== "file:")
+  navigator.locks.request("pelk loading " + new URL(".", location.href).href, {mode: "shared"},
+                          () => Module.pelkReady.catch(() => {})).catch(() => {});
+
+// A new release waiting at this place is offered in one line, whose button
+// switches to it: the new release's worker takes over this page and the
+// other pages open here (which go on as they are, their files all loaded),
+// and this one loads again as the new release. A reload alone does not
+// switch, for the page reloaded is still open when its next one is asked
+// for, and an installed app may never be closed. Where another page has
+// switched, the button only reloads. An app brought back to the screen looks
+// for a new release, as a page opened does.
+const update = document.getElementById("update");
+registered.then(registration => {
+  // The worker of this page's release, once one has taken it.
+  let own = navigator.serviceWorker.controller;
+  let switching = false;
+  const offer = () => {
+    const controller = navigator.serviceWorker.controller;
+    update.hidden = !((controller && registration.waiting) || (own && controller !== own));
+  };
+  const follow = worker => worker?.addEventListener("statechange", offer);
+  follow(registration.installing);
+  registration.addEventListener("updatefound", () => follow(registration.installing));
+  navigator.serviceWorker.addEventListener("controllerchange", () => {
+    if (switching)
+      location.reload();
+    own ??= navigator.serviceWorker.controller;
+    offer();
+  });
+  document.getElementById("update-now").addEventListener("click", () => {
+    switching = registration.waiting !== null;
+    if (switching)
+      registration.waiting.postMessage("switch");
+    else
+      location.reload();
+  });
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "visible")
+      registration.update().catch(() => {});
+  });
+  offer();
+}, () => {});
+
 // Where the view is, below the canvas as text to copy: its first byte in hex
 // as the address column has it, its format and width as the status line has
-// them. The screen saved is the canvas, named after the file and the offset.
+// them. The text follows every frame; a screen reader hears it once the keys
+// stop, from a copy of its own (a held key would otherwise announce each
+// frame). The screen saved is the canvas, named after the file and the offset.
 const view_text = document.getElementById("view-text");
+const view_said = document.getElementById("view-said");
 const save = document.getElementById("save");
+const QUIET_MS = 500;
 let view_offset = 0;
+let said_timer = 0;
 const hex_offset = offset => offset.toString(16).toUpperCase().padStart(6, "0");
 
 function show_view(offset, name, width) {
   view_offset = offset;
   const part = text => Object.assign(document.createElement("span"), {textContent: text});
   view_text.replaceChildren(part(`Offset ${hex_offset(offset)},`), " ", part(`${name}, ${width}w`));
+  say_when_quiet();
+}
+
+// Says the view's text once neither a key nor a frame has come for QUIET_MS.
+function say_when_quiet() {
+  clearTimeout(said_timer);
+  said_timer = setTimeout(() => {
+    said_timer = 0;
+    if (view_said.textContent !== view_text.textContent)
+      view_said.textContent = view_text.textContent;
+  }, QUIET_MS);
 }
 
 // The text comes with the viewer's first frame; with no file shown there is
 // no view to tell of or save.
 function view_shown(shown) {
+  clearTimeout(said_timer);
+  said_timer = 0;
   view_text.textContent = "";
+  view_said.textContent = "";
   save.hidden = !shown;
 }
 
@@ -95,11 +162,18 @@ save.addEventListener("click", event => {
   event.currentTarget.blur();
 });
 
-// Opened from disk, the browser does not let the page load pelk.wasm.
-function cannot_start() {
+// Opened from disk, the browser does not let the page load pelk.wasm. A
+// browser that does not know the policy's 'wasm-unsafe-eval' refuses to
+// compile pelk.wasm, however often the page is reloaded.
+function cannot_start(error) {
+  const refused = error instanceof EvalError ||
+    /unsafe-eval|Content.Security.Policy|\bCSP\b|disallowed by embedder/i.test(String(error));
   messages.textContent = location.protocol === "file:"
     ? "Pelk cannot start from a page opened from disk: the page must be served by a web server. " +
       "In Pelk's source, scripts/web builds it and serves it at http://127.0.0.1:8000/.\n"
+    : refused
+    ? "Pelk cannot run in this browser: it does not let the page run WebAssembly under the page's security " +
+      "policy. Pelk runs in Chrome and Edge 97 or later, Firefox 102 or later and Safari 16 or later.\n"
     : "Pelk could not start; reload the page to try again.\n";
   hint.hidden = true;
 }
@@ -119,7 +193,7 @@ async function view(file) {
   try {
     await Module.pelkReady;
   } catch (error) {
-    cannot_start();
+    cannot_start(error);
     return;
   }
   while (Module.pelkNext) {
@@ -183,6 +257,8 @@ document.addEventListener("drop", event => {
 document.addEventListener("keydown", event => {
   if (Module.pelkWake)
     Module.pelkWake();
+  if (said_timer)
+    say_when_quiet();
   if (Module.pelkRunning && event.key.length > 1)
     event.preventDefault();
   if (event.isTrusted && !keyboard_seen) {

@@ -2,42 +2,82 @@
 // build, whose name changes whenever one of them does, and serves them from
 // there. A new build's worker waits until no page of the build before it is
 // open, so that no page loads half from one build and half from another, then
-// drops that build's cache at this place. A worker takes the pages that have
-// none, among them the first page at a place, which waits for it to load
-// pelk.wasm.
+// drops that build's cache at this place; a page's button switches to it
+// sooner ("switch" below). A worker takes the pages that have none, among
+// them the first page at a place, which waits for it to load pelk.wasm.
 "use strict";
 const place = self.registration.scope;
 const cache_name = "@PELK_BUILD@ " + place;
 const files = [@PELK_FILES@];
 const kept = new Set(files.map(file => new URL(file, place).href));
+// The files that name others by the build's hash, and what they must name.
+const names = {"index.html": ["@PELK_PAGE@", "@PELK_JS@"], "@PELK_PAGE@": ["@PELK_WASM@"]};
+// What a file may be sent as, by its extension: a host that answers a missing
+// file with a page of its own sends it as HTML.
+const javascript = ["text/javascript", "application/javascript", "application/x-javascript", "text/ecmascript",
+                    "application/ecmascript"];
+const content_types = {html: ["text/html"], js: javascript, wasm: ["application/wasm"], svg: ["image/svg+xml"],
+                       png: ["image/png"], webmanifest: ["application/manifest+json", "application/json"]};
+const wasm_magic = [0x00, 0x61, 0x73, 0x6D];
+// Held shared by every page at this place while it loads (page.js).
+const loading_lock = "pelk loading " + place;
 
 // A file as the network has it now (what the browser's HTTP cache holds only
 // once the host has said it is current, so that what the page has just loaded
-// is not downloaded again), kept as a response that answers its own URL: a
-// host may answer index.html by sending the browser to its folder, and a
-// browser takes no redirected response for a page it opens.
-async function fetch_kept(file) {
+// is not downloaded again), checked to be this build's, and kept as a
+// response that answers its own URL: a host may answer index.html by sending
+// the browser to its folder, and a browser takes no redirected response for a
+// page it opens.
+async function fetch_checked(file) {
   const response = await fetch(new Request(file, {cache: "no-cache"}));
   if (!response.ok)
     throw new Error(`${file}: ${response.status}`);
-  if (!response.redirected)
-    return response;
+  const type = (response.headers.get("Content-Type") || "").split(";")[0].trim().toLowerCase();
+  if (!content_types[file.split(".").pop()].includes(type))
+    throw new Error(`${file}: sent as ${type || "no type"}`);
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  if (file.endsWith(".wasm") && !wasm_magic.every((byte, i) => bytes[i] === byte))
+    throw new Error(`${file}: not WebAssembly`);
+  const text = new TextDecoder().decode(bytes);
+  for (const name of names[file] || [])
+    if (!text.includes(`"${name}"`))
+      throw new Error(`${file}: of another build, without ${name}`);
   const {status, statusText, headers} = response;
-  return new Response(await response.blob(), {status, statusText, headers});
+  return new Response(bytes, {status, statusText, headers});
 }
 
-// A build whose files are not all there leaves no cache behind.
+// A build whose files are not all there, or not all its own (a host or a
+// cache that sends another build's index.html with this worker, say), leaves
+// no cache behind and never activates: the build before it stays.
 self.addEventListener("install", event => {
-  event.waitUntil(caches.open(cache_name)
-    .then(cache => Promise.all(files.map(file => fetch_kept(file).then(response => cache.put(file, response)))))
+  event.waitUntil(Promise.all(files.map(fetch_checked))
+    .then(responses => caches.open(cache_name)
+      .then(cache => Promise.all(files.map((file, i) => cache.put(file, responses[i])))))
     .catch(error => caches.delete(cache_name).then(() => Promise.reject(error))));
 });
 
+const drop_other_caches = () => caches.keys()
+  .then(names => Promise.all(names.filter(name => name.endsWith(" " + place) && name !== cache_name)
+                                  .map(name => caches.delete(name))));
+
+// Switched to by a page's button while pages of the build before are open.
+let switching = false;
+let now_active;
+const activated = new Promise(resolve => { now_active = resolve; });
+
 self.addEventListener("activate", event => {
-  event.waitUntil(caches.keys()
-    .then(names => Promise.all(names.filter(name => name.endsWith(" " + place) && name !== cache_name)
-                                    .map(name => caches.delete(name))))
-    .then(() => self.clients.claim()));
+  event.waitUntil((switching ? Promise.resolve() : drop_other_caches()).then(() => self.clients.claim()).then(now_active));
+});
+
+// A page's button: this build, waiting, takes over the pages open now. Those
+// that have loaded go on as they are; one still loading finishes from its own
+// build's cache (fetch below), which goes once no page is loading.
+self.addEventListener("message", event => {
+  if (event.data !== "switch")
+    return;
+  switching = true;
+  const once_loaded = navigator.locks ? action => navigator.locks.request(loading_lock, action) : action => action();
+  event.waitUntil(self.skipWaiting().then(() => activated).then(() => once_loaded(drop_other_caches)));
 });
 
 // The page's own files only; anything else goes to the network as it would.
@@ -45,10 +85,15 @@ self.addEventListener("activate", event => {
 self.addEventListener("fetch", event => {
   const url = event.request.url.split(/[?#]/)[0];
   const key = url === place ? place + "index.html" : url;
-  if (event.request.method !== "GET" || !kept.has(key))
+  if (event.request.method !== "GET")
     return;
   // Looked up in this build's cache only, which it does not make again once
   // a later build has dropped it.
-  event.respondWith(caches.match(key, {cacheName: cache_name})
-    .then(response => response || fetch(event.request)));
+  if (kept.has(key))
+    event.respondWith(caches.match(key, {cacheName: cache_name})
+      .then(response => response || fetch(event.request)));
+  // Another build's file, named after it, for a page of that build that was
+  // loading when this one took over.
+  else if (key.startsWith(place) && /^(pelk|page)-[0-9a-f]+\.(js|wasm)$/.test(key.slice(place.length)))
+    event.respondWith(caches.match(key).then(response => response || fetch(event.request)));
 });

@@ -29,9 +29,10 @@ const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": 
 // hosts do: at host_path only, that folder's name without its "/" and its
 // index.html each sent to the folder, gzipped, cacheable for a year, under a
 // Content-Security-Policy that lets only the site's scripts and WebAssembly
-// run, and an HTML page for a 404.
+// run, and an HTML page for a 404. {fallback: true} answers a missing path
+// with index.html, as a host set up for a single-page site does.
 export const host_path = "/some/path/";
-export function serve(root, {host = false} = {}) {
+export function serve(root, {host = false, fallback = false} = {}) {
   const failed = [];
   const bodies = {};
   const server = http.createServer((request, response) => {
@@ -58,7 +59,8 @@ export function serve(root, {host = false} = {}) {
     if (local === null)
       return not_found();
     const name = path.join(root, path.normalize(local));
-    const file = name.endsWith("/") ? name + "index.html" : name;
+    const asked_file = name.endsWith("/") ? name + "index.html" : name;
+    const file = fallback && !fs.existsSync(asked_file) ? path.join(root, "index.html") : asked_file;
     fs.readFile(file, (error, data) => {
       if (error)
         return not_found();
@@ -81,6 +83,42 @@ export function serve(root, {host = false} = {}) {
   server.failed = failed;
   server.bodies = bodies;
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// The files of a build, as page-files lists them.
+export const build_files = dir => fs.readFileSync(path.join(dir, "page-files"), "utf8").split("\n").filter(Boolean);
+
+// The build that the files in dir are: the hash in their names and cache's.
+export const build_of = dir => fs.readFileSync(path.join(dir, "service-worker.js"), "utf8")
+  .match(/const cache_name = "pelk-[^-]+-([0-9a-f]+) "/)[1];
+
+// The release after the build in web_dir, built into a new folder of work as
+// the build makes its page's files (page.cmake, run from the top of the
+// checkout): the same viewer, its index.html marked "the next release".
+export function next_release(web_dir, work, version) {
+  const next = fs.mkdtempSync(path.join(work, "next-"));
+  const source = fs.mkdtempSync(path.join(work, "source-"));
+  for (const file of ["pelk.js", "pelk.wasm", "pelk-icon.svg", "pelk-icon.png"])
+    fs.copyFileSync(path.join(web_dir, file), path.join(next, file));
+  for (const file of ["index.html", "page.js", "pelk.webmanifest", "service-worker.js"])
+    fs.copyFileSync(path.join("driver/web", file), path.join(source, file));
+  fs.appendFileSync(path.join(source, "index.html"), "<!-- the next release -->\n");
+  execFileSync("cmake", [`-DDIR=${next}`, `-DSOURCE=${source}`, `-DVERSION=${version}`, "-P", "driver/web/page.cmake"]);
+  fs.rmSync(source, {recursive: true});
+  return next;
+}
+
+// A folder of work for a server to serve as a site, whose deploy(dir) puts
+// up the build in dir as a host's deploy does: its files in, the others out.
+export function site(work) {
+  const dir = fs.mkdtempSync(path.join(work, "site-"));
+  const deploy = build => {
+    for (const file of fs.readdirSync(dir))
+      fs.rmSync(path.join(dir, file));
+    for (const file of build_files(build))
+      fs.copyFileSync(path.join(build, file), path.join(dir, file));
+  };
+  return {dir, deploy};
 }
 
 // What goes wrong on a puppeteer page from now on: errors on the console or

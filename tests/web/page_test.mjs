@@ -9,11 +9,10 @@
 // Usage: node page_test.mjs BUILD_WEB_DIR PELK_SNAPSHOT WORK_DIR
 // WORK_DIR holds the files of tests/window/fixtures.sh. Runs from the top of
 // the checkout.
-import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import {choose, chromium_page, close, launch, results, serve, snapshot_keys, wait_ended, wait_shown,
-        wait_until} from "./browser.mjs";
+import {build_of, choose, chromium_page, close, launch, next_release, results, serve, site as make_site,
+        snapshot_keys, wait_ended, wait_shown, wait_until} from "./browser.mjs";
 
 const [web_dir, snapshot, work] = process.argv.slice(2);
 const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
@@ -362,13 +361,6 @@ async function test_offline(browser) {
   await page.close();
 }
 
-// The files of a build, as page-files lists them.
-const build_files = dir => fs.readFileSync(path.join(dir, "page-files"), "utf8").split("\n").filter(Boolean);
-
-// The build that the files in dir are: the hash in their names and cache's.
-const build_of = dir => fs.readFileSync(path.join(dir, "service-worker.js"), "utf8")
-  .match(/const cache_name = "pelk-[^-]+-([0-9a-f]+) "/)[1];
-
 // A release replaces another at the same place as a host's deploy does, the
 // new files put up and the old ones removed. A page of the old release opened
 // meanwhile is the old release's whole, from its worker, and shows a file;
@@ -376,24 +368,11 @@ const build_of = dir => fs.readFileSync(path.join(dir, "service-worker.js"), "ut
 // old one is open, the next page is the new release's, and only its cache is
 // left, also after a file is shown and the page reloaded.
 async function test_new_release(browser) {
-  const site = fs.mkdtempSync(path.join(work, "site-"));
-  const deploy = dir => {
-    for (const file of fs.readdirSync(site))
-      fs.rmSync(path.join(site, file));
-    for (const file of build_files(dir))
-      fs.copyFileSync(path.join(dir, file), path.join(site, file));
-  };
+  const {dir: site, deploy} = make_site(work);
   deploy(web_dir);
   const old_build = build_of(site);
   // The next release: the same viewer, a changed page.
-  const next = fs.mkdtempSync(path.join(work, "next-"));
-  const source = fs.mkdtempSync(path.join(work, "source-"));
-  for (const file of ["pelk.js", "pelk.wasm", "pelk-icon.svg", "pelk-icon.png"])
-    fs.copyFileSync(path.join(web_dir, file), path.join(next, file));
-  for (const file of ["index.html", "page.js", "pelk.webmanifest", "service-worker.js"])
-    fs.copyFileSync(path.join("driver/web", file), path.join(source, file));
-  fs.appendFileSync(path.join(source, "index.html"), "<!-- the next release -->\n");
-  execFileSync("cmake", [`-DDIR=${next}`, `-DSOURCE=${source}`, `-DVERSION=${version}`, "-P", "driver/web/page.cmake"]);
+  const next = next_release(web_dir, work, version);
   const new_build = build_of(next);
 
   const server = await serve(site);
@@ -409,7 +388,8 @@ async function test_new_release(browser) {
     return {builds: [...new Set(loaded.map(name => name.match(/-([0-9a-f]+)\.(js|wasm)$/)?.[1]))],
             loaded: loaded.length, waiting: registration.waiting !== null,
             controlled: navigator.serviceWorker.controller === registration.active,
-            marked: new XMLSerializer().serializeToString(document).includes("the next release")};
+            marked: new XMLSerializer().serializeToString(document).includes("the next release"),
+            offered: !document.getElementById("update").hidden};
   });
   const caches_now = page => page.evaluate(() => caches.keys());
   const cache_of = build => `pelk-${version}-${build} ${url}`;
@@ -418,11 +398,14 @@ async function test_new_release(browser) {
     await wait_until(first, () => navigator.serviceWorker.controller !== null);
     deploy(next);
     const second = await open_fresh(browser, url, desktop, context);
-    await wait_until(second, () => navigator.serviceWorker.getRegistration().then(r => r.waiting !== null));
+    for (const page of [first, second])
+      await wait_until(page, () => navigator.serviceWorker.getRegistration()
+        .then(r => r.waiting !== null && !document.getElementById("update").hidden));
     const meanwhile = [await running(first), await running(second)];
     check(meanwhile.every(seen => JSON.stringify(seen.builds) === JSON.stringify([old_build]) && seen.loaded === 3 &&
-                                  seen.waiting && seen.controlled && !seen.marked),
-          "a page opened while the new release's worker waits is the old release's, and no page is taken over",
+                                  seen.waiting && seen.controlled && !seen.marked && seen.offered),
+          "a page opened while the new release's worker waits is the old release's, offers the new one, " +
+          "and no page is taken over",
           JSON.stringify({old_build, meanwhile}));
     await choose(second, path.join(work, "noise.bin"));
     await wait_shown(second, "noise.bin");
@@ -436,7 +419,7 @@ async function test_new_release(browser) {
     const third = await open_fresh(browser, url, desktop, context);
     const after = await running(third);
     check(JSON.stringify(after.builds) === JSON.stringify([new_build]) && after.loaded === 3 && after.controlled &&
-          !after.waiting && after.marked,
+          !after.waiting && after.marked && !after.offered,
           "once no page of the old release is open, the next page is the new release's", JSON.stringify({new_build, after}));
     await choose(third, path.join(work, "noise.bin"));
     await wait_shown(third, "noise.bin");
@@ -448,7 +431,7 @@ async function test_new_release(browser) {
   } finally {
     await context.close();
     server.close();
-    for (const dir of [site, next, source])
+    for (const dir of [site, next])
       fs.rmSync(dir, {recursive: true});
   }
 }

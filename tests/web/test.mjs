@@ -6,8 +6,11 @@
 // still loading are shown one viewer at a time, and a page opened from disk
 // says it must be served (in Firefox, which lets it load pelk.wasm, it works).
 // Keys whose events come a frame apart act once each, with their character.
-// The served page logs no error and no request fails. scripts/test-web runs
-// this once per engine, side by side.
+// The served page logs no error and no request fails. A new release whose
+// files are not its own never replaces the old one; one that is waits until
+// a page's button switches to it. A browser that refuses the page's
+// WebAssembly says so. scripts/test-web runs this once per engine, side by
+// side.
 // Usage: node test.mjs ENGINE BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
 // ENGINE is chromium, firefox or webkit. WORK_DIR holds the files of
 // tests/window/fixtures.sh and huge.bin (5 GiB).
@@ -15,8 +18,8 @@ import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {pathToFileURL} from "node:url";
-import {choose, close, differing_pixels, drop, engines, host_path, launch, open_page, png_rgb, press, results,
-        serve, snapshot_keys, wait_ended, wait_shown, wait_until} from "./browser.mjs";
+import {build_of, choose, close, differing_pixels, drop, engines, host_path, launch, next_release, open_page, png_rgb,
+        press, results, serve, site, snapshot_keys, until, wait_ended, wait_shown, wait_until} from "./browser.mjs";
 
 const [engine, web_dir, snapshot, sequences, work] = process.argv.slice(2);
 if (!engines.includes(engine))
@@ -292,14 +295,54 @@ async function view_as_text(browser, url) {
     } catch (error) {
       // Said below.
     }
+    try {
+      await wait_until(page, want => document.getElementById("view-said").textContent === want, text, 3000);
+    } catch (error) {
+      // Said below.
+    }
     const said = await page.evaluate(() => {
-      const view = document.getElementById("view-text");
-      return {text: view.textContent, live: view.getAttribute("aria-live"), shown: view.getClientRects().length > 0};
+      const [view, live] = [document.getElementById("view-text"), document.getElementById("view-said")];
+      return {text: view.textContent, shown: view.getClientRects().length > 0, said: live.textContent,
+              live: live.getAttribute("aria-live")};
     });
-    check(said.text === text && said.live === "polite" && said.shown, `${label}: the view as text`, JSON.stringify(said));
+    check(said.text === text && said.shown && said.said === text && said.live === "polite",
+          `${label}: the view as text, and announced politely`, JSON.stringify(said));
   }
+
+  // A held key moves the view every frame; the text follows it, but is
+  // announced only once the keys stop: nothing while they come 30 ms apart,
+  // as a held key's repeats do, then the last view. The events are the pad's.
+  await choose(page, path.join(work, "sparse.bin"));
+  await wait_shown(page, "sparse.bin");
+  await wait_until(page, () => document.getElementById("view-said").textContent !== "");
+  await page.evaluate(async () => {
+    const [view, live] = [document.getElementById("view-text"), document.getElementById("view-said")];
+    const seen = window.held = {texts: 0, said: [], keys: []};
+    const watch = (node, heard) => new MutationObserver(heard).observe(node, {childList: true, subtree: true,
+                                                                             characterData: true});
+    watch(view, () => ++seen.texts);
+    watch(live, () => seen.said.push([performance.now(), live.textContent]));
+    const types = [["keydown", false], ...Array(20).fill(["keydown", true]), ["keyup", false]];
+    for (const [type, repeat] of types) {
+      for (const event of key_events(type, "down", repeat))
+        document.dispatchEvent(event);
+      seen.keys.push(performance.now());
+      await new Promise(resolve => setTimeout(resolve, 30));
+    }
+  });
+  const held_text = "Offset 00A800, [raw:byte], 256w";
+  await wait_until(page, want => document.getElementById("view-said").textContent === want, held_text)
+    .catch(() => {});
+  const held = await page.evaluate(() => ({...window.held, text: document.getElementById("view-text").textContent}));
+  const last_key = held.keys[held.keys.length - 1];
+  const while_held = held.said.filter(([time]) => time <= last_key);
+  check(held.text === held_text && held.texts > 0 && while_held.length === 0 &&
+        held.said.length > 0 && held.said[held.said.length - 1][1] === held.text,
+        "a held key: the text follows the view, and is announced once the keys stop",
+        JSON.stringify({text: held.text, texts: held.texts, said: held.said.map(([time, text]) => [Math.round(time - last_key), text])}));
   await escape(page);
   check(await page.evaluate(() => document.getElementById("view-text").textContent === "" &&
+                                  document.getElementById("view-said").textContent === "" &&
                                   document.getElementById("save").hidden), "with no file shown, no view as text");
 
   // The screen saved, after keys.
@@ -384,6 +427,179 @@ async function on_a_static_host(browser) {
   }
 }
 
+// Releases at a place of their own (a site, served at a port of its own so
+// that no worker or cache of another test is there), put up as a host's
+// deploy does. What a page runs: its release, by the scripts its index.html
+// names, and whether it offers a new one.
+const release_of = page => page.evaluate(() => Module.pelkReady.then(() => ({
+  build: document.querySelector('script[src^="page-"]').getAttribute("src").match(/-([0-9a-f]+)\.js$/)[1],
+  offered: !document.getElementById("update").hidden, said: document.getElementById("update").textContent,
+}))).catch(() => null);
+const caches_now = page => page.evaluate(() => caches.keys().then(names => names.map(name => name.split(" ")[0]).sort()));
+const cache_of = build => `pelk-${version}-${build}`;
+
+// Has the page's registration look for a new release; what became of the
+// worker it found: "redundant", "installed" or "activated" ("none": no new one).
+const look_for_release = page => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  await registration.update().catch(() => {});
+  const worker = registration.installing || registration.waiting;
+  if (!worker)
+    return "none";
+  const ended = () => ["redundant", "installed", "activated"].includes(worker.state);
+  if (!ended())
+    await new Promise(resolve => worker.addEventListener("statechange", () => ended() && resolve()));
+  return worker.state;
+});
+
+// A host can put up a new release's worker with files that are not its own:
+// a stale index.html from a cache in front of it, or for a file it lacks a
+// page of its own with status 200 (a host set up for a single-page site), or
+// an error page under the file's own name and type. The new worker's install
+// fails, it ends redundant, its cache is gone, and the old release stays,
+// whole: with the host gone the page opens and shows a file.
+const broken_releases = [
+  {label: "another build's index.html with the new worker",
+   spoil: (dir, next) => fs.copyFileSync(path.join(web_dir, "index.html"), path.join(dir, "index.html"))},
+  {label: "a missing pelk.wasm answered with index.html", fallback: true,
+   spoil: (dir, next) => fs.rmSync(path.join(dir, `pelk-${build_of(next)}.wasm`))},
+  {label: "pelk.wasm that is a page of HTML",
+   spoil: (dir, next) => fs.copyFileSync(path.join(dir, "index.html"), path.join(dir, `pelk-${build_of(next)}.wasm`))},
+];
+
+async function broken_release(browser) {
+  const old_build = build_of(web_dir);
+  const next = next_release(web_dir, work, version);
+  for (const {label, fallback = false, spoil} of broken_releases) {
+    const {dir, deploy} = site(work);
+    const server = await serve(dir, {fallback});
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    let page = null;
+    try {
+      deploy(web_dir);
+      page = await open_page(browser, url);
+      await wait_until(page, () => navigator.serviceWorker.controller !== null);
+      deploy(next);
+      spoil(dir, next);
+      const ended = await look_for_release(page);
+      const kept = await caches_now(page);
+      check(ended === "redundant" && JSON.stringify(kept) === JSON.stringify([cache_of(old_build)]),
+            `${label}: the new worker ends redundant and leaves no cache`, JSON.stringify({ended, kept}));
+      await page.close();
+      page = null;
+      server.close();
+      server.closeAllConnections();
+      page = await open_page(browser, url);
+      const release = await release_of(page);
+      await choose(page, path.join(work, "small.bin"));
+      await wait_shown(page, "small.bin");
+      await press(page, "t");
+      await expect_picture(page, "small.bin", ["t"], `${label}: with the host gone, the old release shows a file`);
+      check(release?.build === old_build && !release.offered,
+            `${label}: with the host gone, the page is the old release and offers none`, JSON.stringify(release));
+    } catch (error) {
+      check(false, label, error.stack || error.message);
+    } finally {
+      await page?.close();
+      server.close();
+      fs.rmSync(dir, {recursive: true});
+    }
+  }
+  fs.rmSync(next, {recursive: true});
+}
+
+// A new release put up while a page is open (an installed app that is never
+// closed, say): the page offers it in one line once it looks (as an app
+// brought back to the screen does), and again after a reload, which alone
+// does not switch. The button does: the page loads again as the new
+// release, and the old release's cache goes. Another page of the old release
+// open meanwhile goes on as it is, shows a file and offers a reload.
+async function release_switched(browser) {
+  const {dir, deploy} = site(work);
+  const server = await serve(dir);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const old_build = build_of(web_dir);
+  const next = next_release(web_dir, work, version);
+  const new_build = build_of(next);
+  const offered = (page, shown) => wait_until(page, shown => !document.getElementById("update").hidden === shown, shown);
+  let page = null, other = null;
+  try {
+    deploy(web_dir);
+    page = await open_page(browser, url);
+    await wait_until(page, () => navigator.serviceWorker.controller !== null);
+    const before = await release_of(page);
+    check(before?.build === old_build && !before.offered, "with no new release, none is offered", JSON.stringify(before));
+    deploy(next);
+    const found = await look_for_release(page);
+    await offered(page, true);
+    const waiting = await release_of(page);
+    check(found === "installed" && waiting?.build === old_build && waiting.said === "A new version of Pelk is ready: reload",
+          "a new release put up is offered in one line", JSON.stringify({found, waiting}));
+    await page.goto(url);
+    await page.evaluate(() => Module.pelkReady);
+    await offered(page, true);
+    const reloaded = await release_of(page);
+    check(reloaded?.build === old_build, "a reload alone stays the old release, and offers the new one",
+          JSON.stringify(reloaded));
+    other = await open_page(browser, url);
+    await offered(other, true);
+
+    await page.evaluate(() => document.getElementById("update-now").click());
+    const switched = await until(() => release_of(page).then(now => now?.build === new_build && now), 20000,
+                                 "the page as the new release");
+    await until(() => caches_now(page).then(names => names.length === 1), 10000, "the old release's cache to go");
+    const left = await caches_now(page);
+    check(!switched.offered && JSON.stringify(left) === JSON.stringify([cache_of(new_build)]),
+          "the button loads the page again as the new release, and the old cache goes",
+          JSON.stringify({switched, left}));
+    await choose(page, path.join(work, "small.bin"));
+    await wait_shown(page, "small.bin");
+    await expect_picture(page, "small.bin", [], "the page switched to the new release shows a file");
+
+    await offered(other, true);
+    const still = await release_of(other);
+    await choose(other, path.join(work, "noise.bin"));
+    await wait_shown(other, "noise.bin");
+    await press(other, "pgdn");
+    await expect_picture(other, "noise.bin", ["pgdn"], "a page of the old release open meanwhile still shows a file");
+    check(still?.build === old_build, "a page of the old release open meanwhile goes on as it is, and offers a reload",
+          JSON.stringify(still));
+    const problems = [...await page.problems(), ...await other.problems()];
+    check(problems.length === 0, "switching releases logs no error and no request fails", problems.join("; "));
+  } finally {
+    await page?.close();
+    await other?.close();
+    server.close();
+    for (const folder of [dir, next])
+      fs.rmSync(folder, {recursive: true});
+  }
+}
+
+// A browser that does not know the page's 'wasm-unsafe-eval' (Safari 15,
+// Chromium before 97) drops it from the policy and refuses to compile
+// pelk.wasm: as a page whose policy lacks it. It says that this browser
+// cannot run Pelk and which can, where a reload would not help.
+async function policy_refused(browser) {
+  const {dir, deploy} = site(work);
+  deploy(web_dir);
+  const index = path.join(dir, "index.html");
+  fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace(" 'wasm-unsafe-eval'", ""));
+  const server = await serve(dir);
+  const page = await browser.open(`http://127.0.0.1:${server.address().port}/`);
+  try {
+    await choose(page, path.join(work, "small.bin"));
+    await wait_until(page, () => document.getElementById("messages").textContent !== "");
+    const said = await messages_text(page);
+    check(/cannot run in this browser/.test(said) && /Safari 16/.test(said) && !/reload/.test(said) &&
+          await page.evaluate(() => document.title === "Pelk"),
+          "a browser that refuses the page's policy says so, and which browsers run Pelk", JSON.stringify(said));
+  } finally {
+    await page.close();
+    server.close();
+    fs.rmSync(dir, {recursive: true});
+  }
+}
+
 // Keys whose keydown, keypress and keyup come in tasks of their own, two
 // animation frames apart, as a browser now and then delivers them, so that
 // the viewer takes each key down before its keypress: each key still acts
@@ -432,6 +648,9 @@ const tests = [
   {run: split_events},
   {run: view_as_text},
   {run: on_a_static_host},
+  {run: broken_release},
+  {run: release_switched},
+  {run: policy_refused},
 ];
 
 const server = await serve(web_dir);
