@@ -36,8 +36,8 @@ formats=('[raw:1bpp hi]' '[raw:2bpp hi]' '[raw:2bpp lo]' '[raw:4bpp hi]' '[raw:4
   '[8x8:byte]' '[8x8:8bpp SNES]')
 id=org.example.pelk
 icon_sizes=(16 32 48 64 128 256 512)
-files=(usr/bin/pelk usr/share/man/man1/pelk.1 usr/share/applications/$id.desktop
-  usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg
+files=(usr/bin/pelk usr/share/man/man1/pelk.1 usr/share/applications/"$id".desktop
+  usr/share/metainfo/"$id".metainfo.xml usr/share/icons/hicolor/scalable/apps/"$id".svg
   usr/share/doc/pelk/LICENSE usr/share/doc/pelk/README.md usr/share/doc/pelk/changelog)
 for size in "${icon_sizes[@]}"; do
   files+=("usr/share/icons/hicolor/${size}x$size/apps/$id.png")
@@ -93,7 +93,7 @@ man)
 desktop)
   need desktop-file-validate
   install_into "$tmp"
-  entry=$tmp/usr/share/applications/$id.desktop
+  entry=$tmp/usr/share/applications/"$id".desktop
   out=$(desktop-file-validate "$entry" 2>&1) || { echo "$out"; exit 1; }
   [ -z "$out" ] || { echo "$out"; exit 1; }
   # Offered by "Open with", which passes the file, but not in the menus: Pelk
@@ -132,7 +132,10 @@ metainfo)
   done
   shots=$(grep -oE '<image>[^<]*</image>' "$metainfo" | sed -E 's|<image>https://pelk\.example\.org/(.*)</image>|\1|')
   readme=$(grep -oE '^!\[[^]]*\]\(docs/screenshot-(raw|tile)\.png\)' "$source/README.md" | sed -E 's/.*\((.*)\)/\1/')
-  [ -n "$shots" ] && [ "$shots" = "$readme" ] || { printf 'screenshots:\n%s\nthe README'"'"'s:\n%s\n' "$shots" "$readme"; exit 1; }
+  if [ -z "$shots" ] || [ "$shots" != "$readme" ]; then
+    printf 'screenshots:\n%s\nthe README'"'"'s:\n%s\n' "$shots" "$readme"
+    exit 1
+  fi
   versions=$(grep -oE '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
   [ "$versions" = "$(sed -nE 's/^pelk \(([^)]*)\).*/\1/p' "$source/docs/changelog")" ] ||
     { echo "releases $versions, not the changelog's"; exit 1; }
@@ -211,8 +214,9 @@ recipes)
   (cd "$tmp/root" && find . -type f | sed 's|^\.||' | sort) >"$tmp/installed"
   : >"$tmp/taken"
   while read -r pattern; do
-    taken=$(cd "$tmp/root" && compgen -G ".$pattern") || { echo "%files: $pattern takes no file"; exit 1; }
-    (cd "$tmp/root" && find $taken -type f | sed 's|^\.||') >>"$tmp/taken"
+    mapfile -t taken < <(cd "$tmp/root" && compgen -G ".$pattern")
+    [ ${#taken[@]} -gt 0 ] || { echo "%files: $pattern takes no file"; exit 1; }
+    (cd "$tmp/root" && find "${taken[@]}" -type f | sed 's|^\.||') >>"$tmp/taken"
   done < <(sed -n '/^%files/,/^%changelog/p' "$tmp/spec" | sed -nE 's/^(%(doc|license) +)?(\/[^ ]*)$/\3/p')
   untaken=$(sort -u "$tmp/taken" | comm -23 "$tmp/installed" -)
   [ -z "$untaken" ] || { echo "installed, but not in the RPM's %files:"; echo "$untaken"; exit 1; }
