@@ -13,11 +13,15 @@ const kept = new Set(files.map(file => new URL(file, place).href));
 // The files that name others by the build's hash, and what they must name.
 const names = {"index.html": ["@PELK_PAGE@", "@PELK_JS@"], "@PELK_PAGE@": ["@PELK_WASM@"]};
 // What a file may be sent as, by its extension: a host that answers a missing
-// file with a page of its own sends it as HTML.
+// file with a page of its own sends it as HTML. Servers older than these two
+// types send what they do not know as application/octet-stream, which the
+// page reads as well (pelk.wasm's own bytes are checked).
 const javascript = ["text/javascript", "application/javascript", "application/x-javascript", "text/ecmascript",
                     "application/ecmascript"];
-const content_types = {html: ["text/html"], js: javascript, wasm: ["application/wasm"], svg: ["image/svg+xml"],
-                       png: ["image/png"], webmanifest: ["application/manifest+json", "application/json"]};
+const unknown = "application/octet-stream";
+const content_types = {html: ["text/html"], js: javascript, wasm: ["application/wasm", unknown],
+                       svg: ["image/svg+xml"], png: ["image/png"],
+                       webmanifest: ["application/manifest+json", "application/json", unknown]};
 const wasm_magic = [0x00, 0x61, 0x73, 0x6D];
 // Held shared by every page at this place while it loads (page.js).
 const loading_lock = "pelk loading " + place;
@@ -38,9 +42,9 @@ async function fetch_checked(file) {
   const bytes = new Uint8Array(await response.arrayBuffer());
   if (file.endsWith(".wasm") && !wasm_magic.every((byte, i) => bytes[i] === byte))
     throw new Error(`${file}: not WebAssembly`);
-  const text = new TextDecoder().decode(bytes);
+  const text = names[file] ? new TextDecoder().decode(bytes) : "";
   for (const name of names[file] || [])
-    if (!text.includes(`"${name}"`))
+    if (!text.includes(name))
       throw new Error(`${file}: of another build, without ${name}`);
   const {status, statusText, headers} = response;
   return new Response(bytes, {status, statusText, headers});
