@@ -512,8 +512,9 @@ async function broken_release(browser) {
 // closed, say): the page offers it in one line once it looks (as an app
 // brought back to the screen does), and again after a reload, which alone
 // does not switch. The button does: the page loads again as the new
-// release, and the old release's cache goes. Another page of the old release
-// open meanwhile goes on as it is, shows a file and offers a reload.
+// release, and the old release's cache goes once no page is loading. Another
+// page of the old release open meanwhile goes on as it is, shows a file and
+// offers a reload.
 async function release_switched(browser) {
   const {dir, deploy} = site(work);
   const server = await serve(dir);
@@ -543,14 +544,32 @@ async function release_switched(browser) {
           JSON.stringify(reloaded));
     other = await open_page(browser, url);
     await offered(other, true);
+    // The other page holds the lock that a page holds while it loads, as one
+    // still loading when the switch comes would.
+    await other.evaluate(place => {
+      navigator.locks.request("pelk loading " + place, {mode: "shared"},
+                              () => new Promise(resolve => { window.loaded = resolve; }));
+    }, url);
 
     await page.evaluate(() => document.getElementById("update-now").click());
     const switched = await until(() => release_of(page).then(now => now?.build === new_build && now), 20000,
                                  "the page as the new release");
+    // The host has only the new release's files now: the old pelk.wasm comes
+    // from the old cache, kept while a page loads.
+    const loading = await other.evaluate(async file => {
+      const response = await fetch(file);
+      return {status: response.status, start: [...new Uint8Array(await response.arrayBuffer()).slice(0, 4)].join()};
+    }, `pelk-${old_build}.wasm`);
+    const kept = await caches_now(page);
+    check(JSON.stringify(loading) === '{"status":200,"start":"0,97,115,109"}' &&
+          JSON.stringify(kept) === JSON.stringify([cache_of(old_build), cache_of(new_build)].sort()),
+          "a page of the old release still loading when the switch comes gets its own files",
+          JSON.stringify({loading, kept}));
+    await other.evaluate(() => window.loaded());
     await until(() => caches_now(page).then(names => names.length === 1), 10000, "the old release's cache to go");
     const left = await caches_now(page);
     check(!switched.offered && JSON.stringify(left) === JSON.stringify([cache_of(new_build)]),
-          "the button loads the page again as the new release, and the old cache goes",
+          "the button loads the page again as the new release, and the old cache goes once no page loads",
           JSON.stringify({switched, left}));
     await choose(page, path.join(work, "small.bin"));
     await wait_shown(page, "small.bin");
