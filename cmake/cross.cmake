@@ -46,8 +46,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # SDL's pkg-config file names its prefix from where it lies (scripts/arch.sh).
 set(ENV{PKG_CONFIG_LIBDIR} "${PELK_CROSS_SYSROOT}/usr/lib/${cross_MULTIARCH}/pkgconfig:${PELK_CROSS_SYSROOT}/usr/share/pkgconfig")
 
-# The package is the target's, and dpkg-shlibdeps takes its dependencies from
-# the target's libraries (see cmake/packaging.cmake).
-set(PELK_DEBIAN_ARCH ${PELK_CROSS_ARCH})
-set(PELK_SHLIBDEPS_DIRS ${cross_libdirs})
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PELK_CROSS_ARCH PELK_CROSS_SYSROOT PELK_CROSS_EMULATOR)

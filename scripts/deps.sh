@@ -198,15 +198,18 @@ PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
 # What the tests use besides the build: GoogleTest, libpng and libX11 for the
 # tools, Xvfb and friends for the window tests, valgrind, clang for the fuzzers,
 # the checkers of the manual page, desktop entry, AppStream metainfo (and the
-# catalogue composed of it) and Debian package, rpm's reader of the RPM's
-# spec, and zip.
+# catalogue composed of it) and Debian package, debhelper for that package's
+# build, rpm's reader of the RPM's spec, and zip.
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
-  man-db desktop-file-utils appstream appstream-compose dpkg-dev file lintian rpm zip unzip)
+  man-db desktop-file-utils appstream appstream-compose dpkg-dev debhelper file lintian rpm zip unzip)
 # A release besides the builds of scripts/web and scripts/build-windows: the
 # Debian package's tools, zip, git for the commit's time; and for its check,
 # diffoscope with the tools it reads these files with.
 PELK_RELEASE_PACKAGES=(dpkg-dev file zip git)
+# The Debian package's build through debian/ (dpkg-buildpackage), besides the
+# viewer's build.
+PELK_DEBIAN_PACKAGES=(build-essential debhelper dpkg-dev)
 PELK_RELEASE_CHECK_PACKAGES=(diffoscope-minimal python3-debian binutils-multiarch unzip xxd xz-utils)
 # The packages for Fedora and Arch (scripts/package-others): rpmbuild,
 # makepkg and pacman, without which makepkg will not start, bsdtar to read what

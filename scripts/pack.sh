@@ -25,3 +25,48 @@ pelk_zip() {
   rm -f "$zip"
   find "$folder" | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$zip"
 }
+
+# The commit that the source tarball and the Debian package are made of:
+# HEAD, or another that the caller names (the package's tests name one of the
+# changes not yet committed, from git stash create).
+pelk_commit=HEAD
+
+# pelk_source_tarball TARBALL: the source release of pelk_commit,
+# pelk-VERSION/ in a .tar.gz, from git archive: every time in it the commit's
+# and gzip's -n, so the same bytes each time. debian/ stays out: it is the
+# Debian source package's own part, beside the tarball as its orig, and a
+# distribution that packages Pelk brings its own.
+pelk_source_tarball() {
+  git -C "$pelk_checkout" archive --format=tar --prefix="pelk-$PELK_VERSION/" "$pelk_commit" -- . ':(exclude)debian' |
+    gzip -9n >"$1"
+}
+
+# pelk_debian_source TARBALL DIR: the Debian source package's tree in
+# DIR/pelk-VERSION, the tarball unpacked with the commit's debian/ in it, and
+# the tarball beside it as its orig, which dpkg-buildpackage wants there.
+pelk_debian_source() {
+  local tarball=$1 dir=$2
+  mkdir -p "$dir"
+  cp "$tarball" "$dir/pelk_$PELK_VERSION.orig.tar.gz"
+  tar -C "$dir" -xzf "$tarball"
+  git -C "$pelk_checkout" archive --format=tar "$pelk_commit" debian | tar -C "$dir/pelk-$PELK_VERSION" -x
+}
+
+# The package's version: Pelk's, and Debian's revision of its package.
+pelk_debian_version() { dpkg-parsechangelog -l "$pelk_checkout/debian/changelog" -S Version; }
+
+# pelk_debian_package TARBALL DIR [PROFILE [OPTION...]]: the binary packages,
+# built from the tarball through debian/ in DIR, with a build profile (cross)
+# and dpkg-buildpackage's options given, the tests left to the suite (the
+# nocheck profile). The .debs
+# go into DIR; the build's log into DIR/build.log, whose end is shown where
+# the build fails. dpkg-buildflags puts DIR's path into the compiler's flags,
+# which split at spaces: DIR is to have none.
+pelk_debian_package() {
+  local tarball=$1 dir=$2 profile=${3:-}
+  shift $(($# < 3 ? $# : 3))
+  pelk_debian_source "$tarball" "$dir"
+  (cd "$dir/pelk-$PELK_VERSION" &&
+    DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b "-Pnocheck${profile:+,$profile}" "$@") \
+    >"$dir/build.log" 2>&1 || { tail -40 "$dir/build.log"; return 1; }
+}

@@ -3,4 +3,5 @@
 foreach(check links scripts figures catches)
   add_test(NAME docs.${check}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/docs_check.sh ${PROJECT_SOURCE_DIR} ${check})
+  set_tests_properties(docs.${check} PROPERTIES LABELS buildd)
 endforeach()

@@ -4,11 +4,13 @@ target_link_libraries(demo_test PRIVATE pelk_demo)
 
 # What cmake --install lays out, the manual page, the desktop entry, the
 # icons, the AppStream metainfo and its releases, the catalogue a software
-# centre makes of it, the RPM's list of files, the .deb and what dpkg installs
-# of it, the version the documents and recipes name, and a package and zips
-# that are the same each time they are made. A check whose tool is missing is
-# skipped.
-foreach(check install man desktop icons metainfo releases compose recipes deb installed version reproducible)
+# centre makes of it, the RPM's list of files, the .deb built through debian/
+# and what dpkg installs of it, the source tarball and its build out of tree,
+# the version the documents and recipes name, and a package and zips that are
+# the same each time they are made. A check whose tool is missing is skipped,
+# and so are those of the tarball and the .deb outside a git checkout, whose
+# files they are made of.
+foreach(check install man desktop icons metainfo releases compose recipes deb installed tarball version reproducible)
   add_test(NAME package.${check}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${check})
   set_tests_properties(package.${check} PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of what users get:
-# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|deb|installed|version|reproducible
+# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|deb|installed|tarball|version|reproducible
 # A check whose tool is not installed says which and ends with 77 (skipped).
 set -euo pipefail
 build=$1
@@ -9,26 +9,37 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# A cross build's package is its target's: built again with the same
-# toolchain and sysroot, its program run under qemu (see cmake/cross.cmake).
+# A cross build's package is its target's: a Debian cross-build against the
+# same sysroot, as scripts/release builds it, its program run under qemu
+# (see cmake/cross.cmake).
 cached() { sed -n "s|^$1:[A-Z]*=||p" "$build/CMakeCache.txt"; }
 arch=$(cached PELK_CROSS_ARCH)
-cross=() run=()
+cross=() cross_cmake=() run=()
 if [ -n "$arch" ]; then
+  PELK_CROSS_SYSROOT=$(cached PELK_CROSS_SYSROOT) PELK_CROSS_EMULATOR=$(cached PELK_CROSS_EMULATOR)
+  export PELK_CROSS_SYSROOT PELK_CROSS_EMULATOR
+  cross=(cross "--host-arch=$arch" -d)
   for variable in CMAKE_TOOLCHAIN_FILE PELK_CROSS_ARCH PELK_CROSS_SYSROOT PELK_CROSS_EMULATOR; do
-    cross+=("-D$variable=$(cached "$variable")")
+    cross_cmake+=("-D$variable=$(cached "$variable")")
   done
-  run=("$(cached PELK_CROSS_EMULATOR)" -L "$(cached PELK_CROSS_SYSROOT)")
+  run=("$PELK_CROSS_EMULATOR" -L "$PELK_CROSS_SYSROOT")
 else
   arch=$(dpkg --print-architecture)
 fi
-deb_name=pelk_${PELK_VERSION}_$arch.deb
 
-# The package of the build, in $tmp.
+# make_deb [DIR]: the package of the checkout as it stands, with its changes
+# not committed (of the files git knows), built through debian/ in DIR
+# ($tmp/package where none is given) as scripts/release builds it.
 make_deb() {
-  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; exit 1; }
-  deb=$tmp/$deb_name
-  [ -f "$deb" ] || { echo "no $deb"; ls "$tmp"; exit 1; }
+  local dir=${1:-$tmp/package}
+  git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
+    { echo "skipped: the package is built from what git holds, and $source is no git checkout"; exit 77; }
+  pelk_commit=$(git -C "$source" stash create)
+  pelk_commit=${pelk_commit:-HEAD}
+  pelk_source_tarball "$tmp/pelk.tar.gz"
+  pelk_debian_package "$tmp/pelk.tar.gz" "$dir" "${cross[@]}" || exit 1
+  deb=$dir/pelk_$(pelk_debian_version)_$arch.deb
+  [ -f "$deb" ] || { echo "no $deb"; ls "$dir"; exit 1; }
 }
 
 formats=('[raw:1bpp hi]' '[raw:2bpp hi]' '[raw:2bpp lo]' '[raw:4bpp hi]' '[raw:4bpp lo]' '[raw:byte]'
@@ -42,10 +53,17 @@ files=(usr/bin/pelk usr/share/man/man1/pelk.1 usr/share/applications/"$id".deskt
 for size in "${icon_sizes[@]}"; do
   files+=("usr/share/icons/hicolor/${size}x$size/apps/$id.png")
 done
-# The Debian package has its manual page and changelog compressed, and its
-# copyright file.
-deb_files=("${files[@]/%man1\/pelk.1/man1/pelk.1.gz}")
-deb_files=("${deb_files[@]/%\/changelog/\/changelog.gz}" usr/share/doc/pelk/copyright)
+# The Debian package has its manual page and changelog compressed (and the
+# README, which is larger than dh_compress leaves as it is), Debian's
+# copyright and changelog, and no licence besides the copyright.
+deb_files=(usr/share/doc/pelk/copyright usr/share/doc/pelk/changelog.Debian.gz)
+for f in "${files[@]}"; do
+  case $f in
+    */LICENSE) ;;
+    */man1/pelk.1 | */changelog | */README.md) deb_files+=("$f.gz") ;;
+    *) deb_files+=("$f") ;;
+  esac
+done
 
 install_into() {
   DESTDIR=$1 cmake --install "$build" --prefix /usr >/dev/null
@@ -224,7 +242,7 @@ recipes)
 deb)
   make_deb
   dpkg-deb -f "$deb" Package Version Architecture Depends
-  [ "$(dpkg-deb -f "$deb" Package)" = pelk ] && [ "$(dpkg-deb -f "$deb" Version)" = "$PELK_VERSION" ] &&
+  [ "$(dpkg-deb -f "$deb" Package)" = pelk ] && [ "$(dpkg-deb -f "$deb" Version)" = "$(pelk_debian_version)" ] &&
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]
   dpkg-deb -f "$deb" Depends | grep -qE '(^|, )libsdl1\.2debian( \(>= 1\.2\.15\))?(,|$)' ||
     { echo "no dependency on libsdl1.2debian"; exit 1; }
@@ -261,9 +279,36 @@ installed)
     exit 1
   fi
   ;;
+tarball)
+  # The source tarball holds what git holds but debian/, under pelk-VERSION/,
+  # and builds out of tree from a copy that cannot be written to, writing
+  # nothing into it (root writes where the modes say no: the files' times
+  # tell).
+  git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
+    { echo "skipped: the tarball is made from what git holds, and $source is no git checkout"; exit 77; }
+  pelk_commit=$(git -C "$source" stash create)
+  pelk_commit=${pelk_commit:-HEAD}
+  pelk_source_tarball "$tmp/pelk.tar.gz"
+  tar -tzf "$tmp/pelk.tar.gz" | grep -v '/$' | sed "s|^pelk-$PELK_VERSION/||" | sort >"$tmp/listed"
+  git -C "$source" ls-tree -r --name-only "$pelk_commit" | grep -v '^debian/' | sort | diff - "$tmp/listed"
+  tar -C "$tmp" -xzf "$tmp/pelk.tar.gz"
+  copy=$tmp/pelk-$PELK_VERSION
+  chmod -R a-w "$copy"
+  touch "$tmp/before"
+  cmake -S "$copy" -B "$tmp/build" "${cross_cmake[@]}" >"$tmp/build.log" 2>&1 &&
+    cmake --build "$tmp/build" -j2 >>"$tmp/build.log" 2>&1 || { tail -40 "$tmp/build.log"; exit 1; }
+  [ -x "$tmp/build/pelk" ] || { echo "no pelk built"; exit 1; }
+  written=$(find "$copy" -newer "$tmp/before")
+  [ -z "$written" ] || { echo "the build wrote into the source:"; echo "$written"; exit 1; }
+  chmod -R u+w "$copy"
+  ;;
 version)
-  # The documents, which name the version in words, name project()'s: FILE:LINE.
+  # The documents, which name the version in words, name project()'s, and
+  # Debian's changelog a revision of it: FILE:LINE.
   v=${PELK_VERSION//./\\.}
+  debian_version=$(pelk_debian_version)
+  [ "${debian_version%-*}" = "$PELK_VERSION" ] ||
+    { echo "debian/changelog's version $debian_version is not of Pelk $PELK_VERSION"; exit 1; }
   checks=("docs/pelk.1:^\\.TH PELK 1 [^ ]* \"Pelk $v\""
     "docs/pelk.1:the version, $v\\.$"
     "docs/pelk.1:^Pelk v$v by the Pelk developers"
@@ -273,26 +318,24 @@ version)
     "packaging/rpm/pelk.spec:^\\* .* - $v-1$"
     "packaging/arch/PKGBUILD:^pkgver=$v$"
     "README.md:the version, $v\\.$"
-    "README.md:/pelk_${v}_amd64\\.deb$")
+    "README.md:/pelk_${debian_version//./\\.}_amd64\\.deb$")
   for check in "${checks[@]}"; do
     grep -q -- "${check#*:}" "$source/${check%%:*}" ||
       { echo "${check%%:*} has no line that matches ${check#*:}"; exit 1; }
   done
   ;;
 reproducible)
-  # The package from two build trees in different paths, one with a space,
-  # made a few seconds apart: the same bytes, every time in it
-  # SOURCE_DATE_EPOCH's. And zips of one folder made in different orders, at
-  # different times and with different umasks: the same bytes.
+  # The package built in two folders of different paths a few seconds apart:
+  # the same bytes, every time in it SOURCE_DATE_EPOCH's. (Debian's build
+  # takes no path with a space: dpkg-buildflags puts it into the flags.) And
+  # zips of one folder made in different orders, at different times and with
+  # different umasks: the same bytes.
   export SOURCE_DATE_EPOCH=1700000000 TZ=UTC
   umask 022
-  for tree in one 'two words'; do
-    cmake -S "$source" -B "$tmp/$tree" "${cross[@]}" -DCMAKE_BUILD_TYPE=Release -DPELK_TESTS=OFF >/dev/null
-    cmake --build "$tmp/$tree" -j2 >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
-    (cd "$tmp/$tree" && cpack -G DEB -B "$tmp/$tree/package" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; exit 1; }
-  done
-  one=$tmp/one/package/$deb_name
-  cmp "$one" "$tmp/two words/package/$deb_name"
+  make_deb "$tmp/one"
+  one=$deb
+  make_deb "$tmp/other/two"
+  cmp "$one" "$deb"
   ar tv "$one" >"$tmp/times.txt"
   dpkg-deb --ctrl-tarfile "$one" | tar -tv --full-time >>"$tmp/times.txt"
   dpkg-deb --fsys-tarfile "$one" | tar -tv --full-time >>"$tmp/times.txt"
