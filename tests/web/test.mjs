@@ -509,8 +509,8 @@ async function broken_release(browser) {
 }
 
 // A new release put up while a page is open (an installed app that is never
-// closed, say): the page offers it in one line once it looks (as an app
-// brought back to the screen does), and again after a reload, which alone
+// closed, say): the page offers it in one line once it is back on the
+// screen, and again after a reload, which alone
 // does not switch. The button does: the page loads again as the new
 // release, and the old release's cache goes once no page is loading. Another
 // page of the old release open meanwhile goes on as it is, shows a file and
@@ -531,11 +531,12 @@ async function release_switched(browser) {
     const before = await release_of(page);
     check(before?.build === old_build && !before.offered, "with no new release, none is offered", JSON.stringify(before));
     deploy(next);
-    const found = await look_for_release(page);
+    // Back on the screen, the page looks for a new release.
+    await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
     await offered(page, true);
     const waiting = await release_of(page);
-    check(found === "installed" && waiting?.build === old_build && waiting.said === "A new version of Pelk is ready: reload",
-          "a new release put up is offered in one line", JSON.stringify({found, waiting}));
+    check(waiting?.build === old_build && waiting.said === "A new version of Pelk is ready: reload",
+          "a new release put up is offered in one line once the page is back on the screen", JSON.stringify(waiting));
     await page.goto(url);
     await page.evaluate(() => Module.pelkReady);
     await offered(page, true);
