@@ -30,9 +30,10 @@ const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": 
 // index.html each sent to the folder, gzipped, cacheable for a year, under a
 // Content-Security-Policy that lets only the site's scripts and WebAssembly
 // run, and an HTML page for a 404. {fallback: true} answers a missing path
-// with index.html, as a host set up for a single-page site does.
+// with index.html, as a host set up for a single-page site does; {types}
+// sends the types it gives ({".wasm": ...}) instead.
 export const host_path = "/some/path/";
-export function serve(root, {host = false, fallback = false} = {}) {
+export function serve(root, {host = false, fallback = false, types = {}} = {}) {
   const failed = [];
   const bodies = {};
   const server = http.createServer((request, response) => {
@@ -64,7 +65,7 @@ export function serve(root, {host = false, fallback = false} = {}) {
     fs.readFile(file, (error, data) => {
       if (error)
         return not_found();
-      headers["Content-Type"] = content_types[path.extname(file)] || "application/octet-stream";
+      headers["Content-Type"] = {...content_types, ...types}[path.extname(file)] || "application/octet-stream";
       headers.ETag = `"${createHash("sha256").update(data).digest("hex").slice(0, 16)}"`;
       if (host)
         Object.assign(headers, {"Cache-Control": "public, max-age=31536000", Vary: "Accept-Encoding"});

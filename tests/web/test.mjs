@@ -452,6 +452,30 @@ const look_for_release = page => page.evaluate(async () => {
   return worker.state;
 });
 
+// A server older than the types of pelk.wasm and the manifest sends them as
+// application/octet-stream: the worker takes them, and the page works offline.
+async function older_types(browser) {
+  const unknown = "application/octet-stream";
+  const server = await serve(web_dir, {types: {".wasm": unknown, ".webmanifest": unknown}});
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  let page = null;
+  try {
+    page = await open_page(browser, url);
+    await wait_until(page, () => navigator.serviceWorker.controller !== null);
+    await page.close();
+    page = null;
+    server.close();
+    server.closeAllConnections();
+    page = await open_page(browser, url);
+    await choose(page, path.join(work, "small.bin"));
+    await wait_shown(page, "small.bin");
+    await expect_picture(page, "small.bin", [], "pelk.wasm and the manifest sent as " + unknown + ": the page works offline");
+  } finally {
+    await page?.close();
+    server.close();
+  }
+}
+
 // A host can put up a new release's worker with files that are not its own:
 // a stale index.html from a cache in front of it, or for a file it lacks a
 // page of its own with status 200 (a host set up for a single-page site), or
@@ -668,6 +692,7 @@ const tests = [
   {run: split_events},
   {run: view_as_text},
   {run: on_a_static_host},
+  {run: older_types},
   {run: broken_release},
   {run: release_switched},
   {run: policy_refused},
