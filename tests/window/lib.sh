@@ -57,30 +57,22 @@ start_xvfb() {
 # machine its start alone (OpenGL's, say) takes over 20 s. The caption is
 # compared in its UTF-8 form: SDL may leave out of WM_NAME what Latin-1
 # cannot hold.
-# PELK_LOADER_CRASHES (Wine) names a runner whose loader, on a loaded machine,
-# now and then dies of SIGSEGV before the program runs, saying nothing: then
-# Pelk is started once more. The program's own crash is never that under Wine,
-# which reports it and ends with the exception's code.
+# Under Wine, scripts/wine-env.sh's wine starts Pelk once more where Wine
+# itself died before it.
 start_pelk() {
-  local found caption status attempt
-  for attempt in 1 2; do
-    timeout "${PELK_TIMEOUT:-120}" "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
-    pelk_pid=$!
-    found=
-    while [ -z "$found" ] && kill -0 "$pelk_pid" 2>/dev/null; do
-      found=$(xdotool search --onlyvisible --name ' - Pelk$') || sleep 0.1
-    done
-    [ -z "$found" ] || break
-    status=
-    kill -0 "$pelk_pid" 2>/dev/null || { status=0; wait "$pelk_pid" || status=$?; }
-    if [ "$attempt" = 1 ] && [ -n "${PELK_LOADER_CRASHES:-}" ] && [ "$status" = 139 ] && [ ! -s "$tmp/stderr" ]; then
-      echo "$PELK_LOADER_CRASHES died of SIGSEGV before a window for $1, saying nothing: once more"
-      continue
-    fi
+  local found caption
+  timeout "${PELK_TIMEOUT:-120}" "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
+  pelk_pid=$!
+  found=
+  while [ -z "$found" ] && kill -0 "$pelk_pid" 2>/dev/null; do
+    found=$(xdotool search --onlyvisible --name ' - Pelk$') || sleep 0.1
+  done
+  if [ -z "$found" ]; then
+    wait "$pelk_pid" || true
     echo "no window for $1; stderr:"
     cat "$tmp/stderr"
     return 1
-  done
+  fi
   window=${found%%$'\n'*}
   # The search may find the window by WM_NAME, which classic SDL sets a
   # request before _NET_WM_NAME.
