@@ -143,6 +143,33 @@ function watch(page) {
 // engines that only take source.
 const page_call = (fn, arg) => `return (${fn}).apply(null, ${JSON.stringify(arg === undefined ? [] : [arg])});`;
 
+// How long a page may take to load and to start Pelk on a loaded machine,
+// where 30 s did not always do; a wait that runs out says what it was for.
+export const LOAD_TIMEOUT = 180000;
+
+// Navigates by go(), until the page's load event: pelk.js has run by then.
+async function navigate(go, what) {
+  try {
+    await go({timeout: LOAD_TIMEOUT});
+  } catch (error) {
+    throw error.name === "TimeoutError" ? new Error(`waited ${LOAD_TIMEOUT} ms in vain for ${what}`) : error;
+  }
+}
+
+// Until Pelk's module on the page is ready for a file.
+export async function module_ready(page) {
+  let timer;
+  const out = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`waited ${LOAD_TIMEOUT} ms in vain for Pelk's module to be ready`)),
+                       LOAD_TIMEOUT);
+  });
+  try {
+    await Promise.race([page.evaluate(() => Module.pelkReady), out]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 // Chromium and Firefox over puppeteer-core: Chromium over its DevTools
 // protocol, Firefox over WebDriver BiDi.
 class PuppeteerPage {
@@ -151,7 +178,8 @@ class PuppeteerPage {
     this.watched = watch(raw);
     this.numlock = false;
   }
-  async goto(url) { await this.raw.goto(url); }
+  async goto(url) { await navigate(options => this.raw.goto(url, options), `${url} to load`); }
+  async reload() { await navigate(options => this.raw.reload(options), "the page to load again"); }
   evaluate(fn, arg) { return this.raw.evaluate(fn, arg); }
   async set_files(selector, file) { await (await this.raw.$(selector)).uploadFile(file); }
   async problems() { return [...this.watched]; }
@@ -391,7 +419,7 @@ export async function close(browser) {
 // A fresh page of the browser on url, once the module is ready for a file.
 export async function open_page(browser, url) {
   const page = await browser.open(url);
-  await page.evaluate(() => Module.pelkReady);
+  await module_ready(page);
   return page;
 }
 

@@ -11,8 +11,8 @@
 // the checkout.
 import fs from "node:fs";
 import path from "node:path";
-import {build_of, choose, chromium_page, close, launch, next_release, results, serve, site as make_site,
-        snapshot_keys, wait_ended, wait_shown, wait_until} from "./browser.mjs";
+import {build_of, choose, chromium_page, close, launch, module_ready, next_release, results, serve,
+        site as make_site, snapshot_keys, wait_ended, wait_shown, wait_until} from "./browser.mjs";
 
 const [web_dir, snapshot, work] = process.argv.slice(2);
 const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
@@ -32,7 +32,7 @@ async function open_fresh(browser, url, viewport, context = null) {
   const page = chromium_page(await (context || await browser.createBrowserContext()).newPage());
   await page.raw.setViewport(viewport);
   await page.goto(url);
-  await page.evaluate(() => Module.pelkReady);
+  await module_ready(page);
   return page;
 }
 
@@ -349,8 +349,8 @@ async function test_offline(browser) {
   server.close();
   server.closeAllConnections();
   await page.raw.setOfflineMode(true);
-  await page.raw.reload();
-  await page.evaluate(() => Module.pelkReady);
+  await page.reload();
+  await module_ready(page);
   await choose(page, path.join(work, "small.bin"));
   await wait_shown(page, "small.bin");
   await tap(page, "shift");
@@ -423,8 +423,8 @@ async function test_new_release(browser) {
           "once no page of the old release is open, the next page is the new release's", JSON.stringify({new_build, after}));
     await choose(third, path.join(work, "noise.bin"));
     await wait_shown(third, "noise.bin");
-    await third.raw.reload();
-    await third.evaluate(() => Module.pelkReady);
+    await third.reload();
+    await module_ready(third);
     const left = await caches_now(third);
     check(JSON.stringify(left) === JSON.stringify([cache_of(new_build)]),
           "the old release's cache is gone, and stays gone", JSON.stringify(left));
