@@ -11,8 +11,9 @@
 # CTest too) starts it so. Wine keeps its server's socket directory where it
 # does by default, in /run/user/UID or else in /tmp; that is Wine's own.
 #
-# On a loaded machine Wine now and then fails a right program: it dies of a
-# signal before the program has said anything, or the program ends and then
+# On a loaded machine Wine now and then fails a right program: it ends, with
+# a signal or a status, before the program has said anything (every program
+# run here says something when it fails), or the program ends and then
 # Wine's loader fails an assertion on the way out ("Inconsistency detected by
 # ld.so: dl-fini.c: ... _dl_fini"), which takes the program's status with it.
 # The wrapper of wine runs such a program once more, and only such a one: a
@@ -41,8 +42,8 @@ for attempt in 1 2; do
   child= why=
   if [ "\$attempt" = 2 ] || [ -n "\$stopped" ]; then
     break
-  elif [ "\$status" -ge 128 ] && [ ! -s "\$out" ] && [ ! -s "\$err" ]; then
-    why="Wine died of signal \$((status - 128)) before the program said anything"
+  elif [ "\$status" -ne 0 ] && [ ! -s "\$out" ] && [ ! -s "\$err" ]; then
+    why="Wine ended before the program said anything"
   elif grep -q '^Inconsistency detected by ld.so: .*_dl_fini' "\$err"; then
     why="Wine's loader failed its assertion as the program ended"
   else
