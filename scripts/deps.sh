@@ -199,10 +199,11 @@ PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
 # tools, Xvfb and friends for the window tests, valgrind, clang for the fuzzers,
 # the checkers of the manual page, desktop entry, AppStream metainfo (and the
 # catalogue composed of it) and Debian package, debhelper for that package's
-# build, rpm's reader of the RPM's spec, and zip.
+# build, rpm's reader of the RPM's spec, zip, and GNU time for each stage's
+# largest process.
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
-  man-db desktop-file-utils appstream appstream-compose dpkg-dev debhelper file lintian rpm zip unzip)
+  man-db desktop-file-utils appstream appstream-compose dpkg-dev debhelper file lintian rpm zip unzip time)
 # A release besides the builds of scripts/web and scripts/build-windows: the
 # Debian package's tools, zip, git for the commit's time; and for its check,
 # diffoscope with the tools it reads these files with.
