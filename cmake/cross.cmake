@@ -30,8 +30,10 @@ list(JOIN cross_link_dirs : cross_rpath_link)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "\"-Wl,-rpath-link,${cross_rpath_link}\"")
 # The debugging information names the target's headers where the target
 # keeps them, as a build against its installed packages would, not in the
-# sysroot, whose path differs from one checkout to another.
-add_compile_options(-ffile-prefix-map=${PELK_CROSS_SYSROOT}=)
+# sysroot, whose path differs from one checkout to another; pkg-config may
+# name them by the sysroot's real path.
+file(REAL_PATH ${PELK_CROSS_SYSROOT} cross_real_sysroot)
+add_compile_options(-ffile-prefix-map=${PELK_CROSS_SYSROOT}= -ffile-prefix-map=${cross_real_sysroot}=)
 # Nor in the build tree: qemu finds the libraries where the target keeps them,
 # and a path in the program would still take its room after installing.
 set(CMAKE_SKIP_BUILD_RPATH ON)

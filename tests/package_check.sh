@@ -325,7 +325,8 @@ version)
   done
   ;;
 reproducible)
-  # The package built in two folders of different paths a few seconds apart:
+  # The package built in two folders of different paths a few seconds apart
+  # (a cross build's against its sysroot by two paths):
   # the same bytes, every time in it SOURCE_DATE_EPOCH's. (Debian's build
   # takes no path with a space: dpkg-buildflags puts it into the flags.) And
   # zips of one folder made in different orders, at different times and with
@@ -334,6 +335,11 @@ reproducible)
   umask 022
   make_deb "$tmp/one"
   one=$deb
+  # A cross build's second takes the sysroot by another path.
+  if [ ${#cross[@]} -gt 0 ]; then
+    ln -s "$PELK_CROSS_SYSROOT" "$tmp/sysroot"
+    PELK_CROSS_SYSROOT=$tmp/sysroot
+  fi
   make_deb "$tmp/other/two"
   cmp "$one" "$deb"
   ar tv "$one" >"$tmp/times.txt"
