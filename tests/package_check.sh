@@ -32,6 +32,7 @@ fi
 # ($tmp/package where none is given) as scripts/release builds it.
 make_deb() {
   local dir=${1:-$tmp/package}
+  need dpkg-buildpackage dh
   git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
     { echo "skipped: the package is built from what git holds, and $source is no git checkout"; exit 77; }
   pelk_commit=$(git -C "$source" stash create)
