@@ -248,11 +248,13 @@ int first_frame(const char* path)
     return 0;
 }
 
-// Page Downs at the widest width from the start of the file, each over
-// pages not yet read, each with its frame, as the window shows them: prints
-// the milliseconds of each press, a line each (scripts/bench-web sets them
-// against the page's).
-int page_downs(const char* path, int presses)
+// The page's three runs of presses at the widest width from the start of
+// the file, each with its frame, as the window shows them: presses Page Down
+// over pages not yet read, each at once, then as many again pause_ms apart,
+// then Page Up as many times pause_ms apart, back over pages held and then
+// over pages let go. Prints each press's milliseconds on a line, after the
+// run's letter (A, B or C): scripts/bench-web sets them against the page's.
+int page_downs(const char* path, int presses, int pause_ms)
 {
     spread_init();
     memory_platform_reset();
@@ -262,14 +264,21 @@ int page_downs(const char* path, int presses)
     viewer_start(&state);
     viewer_draw_frame(&state);
     video_present();
-    for (int i = 0; i < presses; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        viewer_apply_key(&state, KEY_PAGE_DOWN);
-        viewer_draw_frame(&state);
-        video_present();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        std::printf("%.3f\n", took.count());
-    }
+    const struct {
+        char run;
+        KeyCode key;
+        int pause_ms;
+    } runs[] = {{'A', KEY_PAGE_DOWN, 0}, {'B', KEY_PAGE_DOWN, pause_ms}, {'C', KEY_PAGE_UP, pause_ms}};
+    for (const auto& run : runs)
+        for (int i = 0; i < presses; ++i) {
+            usleep(useconds_t(run.pause_ms) * 1000);
+            const auto start = std::chrono::steady_clock::now();
+            viewer_apply_key(&state, run.key);
+            viewer_draw_frame(&state);
+            video_present();
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            std::printf("%c %.3f\n", run.run, took.count());
+        }
     bench_close();
     return 0;
 }
@@ -353,8 +362,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--first-frame") == 0)
         return first_frame(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "--page-downs") == 0)
-        return page_downs(argv[2], std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--page-downs") == 0)
+        return page_downs(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     spread_init();
     memory_platform_reset();
     frames_file = bench_make_file("frames.bin", 32 * MIB, MIB, 0x1000000);

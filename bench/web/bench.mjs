@@ -1,7 +1,8 @@
 // The browser benchmark, in headless Chromium: the first frame of a 4 GiB
 // file against a 1 KiB file, the CPU that an idle viewer costs, memory after
-// paging through 100 screens of a 1 GiB file, and a Page Down at the widest
-// width over pages not yet read, against the same on the desktop.
+// paging through 100 screens of a 1 GiB file, and Page Downs and Ups at the
+// widest width, at once and at a person's pace, over pages new, held and let
+// go, against the same on the desktop.
 // Usage: node bench.mjs BUILD_WEB_DIR WORK_DIR PELK_BENCH
 // WORK_DIR holds small.bin (1 KiB), big.bin (1 GiB) and huge.bin (4 GiB);
 // PELK_BENCH is the desktop's benchmark (bench/frame_bench.cpp).
@@ -12,7 +13,11 @@ import {choose, close, launch, open_page, press, serve, wait_ended, wait_shown, 
 
 const [web_dir, work, pelk_bench] = process.argv.slice(2);
 const RUNS = 9;
-const PAGE_DOWNS = 30;
+const PRESSES = 30;
+const PACE_MS = 300;
+// Of run C, the Page Ups over pages held, the screens of B that the budget
+// of 2048 pages keeps: 11 of 184 pages.
+const HELD_SCREENS = 10;
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 const median = values => [...values].sort((a, b) => a - b)[values.length >> 1];
 
@@ -91,9 +96,12 @@ async function first_frame(page, file) {
   return ms;
 }
 
-// Milliseconds from each Page Down to its frame shown, at width 65536 in
-// "[raw:byte]" from the start of the 4 GiB file: each press shows 184 pages
-// not read before.
+// Milliseconds from each press to its frame shown, at width 65536 in
+// "[raw:byte]" from the start of the 4 GiB file, in three runs of PRESSES:
+// A, Page Downs over new pages, each as soon as the last is shown (the
+// first Page Down onto a screen the read-ahead has not read yet); B, Page
+// Downs over new pages at a person's pace, one every PACE_MS; C, Page Ups at
+// that pace, back over pages held, then over pages let go.
 async function page_downs(page) {
   await page.evaluate(() => {
     window.pelkShown = 0;
@@ -114,23 +122,32 @@ async function page_downs(page) {
     }, Math.min(2000, left));
     await wait_until(page, before => window.pelkShown > before, before);
   }
-  const times = [];
-  for (let i = 0; i < PAGE_DOWNS; ++i) {
-    const shown = await page.evaluate(() => window.pelkShown);
-    const start = await page.evaluate(() => performance.now());
-    await press(page, "pgdn");
-    await wait_until(page, shown => window.pelkShown > shown, shown, 60000);
-    times.push(await page.evaluate(() => window.pelkShown) - start);
+  const runs = {A: [], B: [], C: []};
+  for (const [run, key, pace] of [["A", "pgdn", 0], ["B", "pgdn", PACE_MS], ["C", "pgup", PACE_MS]]) {
+    let last_press = 0;
+    for (let i = 0; i < PRESSES; ++i) {
+      await sleep(Math.max(0, last_press + pace - Date.now()));
+      last_press = Date.now();
+      const shown = await page.evaluate(() => window.pelkShown);
+      const start = await page.evaluate(() => performance.now());
+      await press(page, key);
+      await wait_until(page, shown => window.pelkShown > shown, shown, 60000);
+      runs[run].push(await page.evaluate(() => window.pelkShown) - start);
+    }
   }
+  const reads = await page.evaluate(() => Module.pelkReads);
   await press(page, "escape");
   await wait_ended(page);
-  return times;
+  return {runs, reads};
 }
 
 // Median, quartiles and range of milliseconds.
 function spread(times) {
   const sorted = [...times].sort((a, b) => a - b);
-  const at = share => sorted[Math.round(share * (sorted.length - 1))].toFixed(1);
+  const at = share => {
+    const ms = sorted[Math.round(share * (sorted.length - 1))];
+    return ms.toFixed(ms < 1 ? 2 : 1);
+  };
   return `median ${at(0.5)} ms, quartiles ${at(0.25)}-${at(0.75)} ms, all ${at(0)}-${at(1)} ms`;
 }
 
@@ -167,7 +184,7 @@ try {
   }
   await sleep(500);
   const wasm_after = await page.evaluate(() => Module.HEAPU8.length / 1048576);
-  const pages = await page.evaluate(() => Module.pelkReads.length);
+  const pages = await page.evaluate(() => Module.pelkReads.pages);
   console.log(`Memory after 100 screens of a 1 GiB file: ${pages} pages read, ${(pages / 8).toFixed(1)} MiB ` +
               `of page slots; WebAssembly memory ` +
               `${wasm_before.toFixed(0)} -> ${wasm_after.toFixed(0)} MiB; Chromium PSS ` +
@@ -175,12 +192,25 @@ try {
   await press(page, "escape");
   await wait_ended(page);
 
-  const web = await page_downs(page);
-  const desktop = execFileSync(pelk_bench, ["--page-downs", path.join(work, "huge.bin"), String(PAGE_DOWNS)],
-                               {encoding: "utf8"}).trim().split("\n").map(Number);
-  console.log(`Page Down at width 65536 over pages not yet read (184 of them), ${PAGE_DOWNS} presses, press to ` +
-              `frame shown:\n  the page:    ${spread(web)}\n  the desktop: ${spread(desktop)} (frame drawn, ` +
-              `in-memory platform)\n  the page takes ${(median(web) / median(desktop)).toFixed(1)}x the desktop's median`);
+  const {runs: web, reads} = await page_downs(page);
+  const desktop = {A: [], B: [], C: []};
+  for (const line of execFileSync(pelk_bench, ["--page-downs", path.join(work, "huge.bin"), String(PRESSES),
+                                               String(PACE_MS)], {encoding: "utf8"}).trim().split("\n")) {
+    const [run, ms] = line.split(" ");
+    desktop[run].push(Number(ms));
+  }
+  console.log(`At width 65536 from the start of a 4 GiB file, a screen of 184 pages, ${PRESSES} presses a run, ` +
+              `press to frame shown, against the same frames on the desktop (pelk_bench --page-downs, the ` +
+              `in-memory platform), ${reads.pages} pages read in ${reads.slices} File slices in all:`);
+  const against = (label, page_times, desktop_times) =>
+    console.log(`  ${label}:\n    the page:    ${spread(page_times)}\n    the desktop: ${spread(desktop_times)}\n` +
+                `    the page takes ${(median(page_times) / median(desktop_times)).toFixed(2)}x the desktop's median`);
+  against("A. Page Downs over new pages, each as soon as the last is shown", web.A, desktop.A);
+  against(`B. Page Downs over new pages, one every ${PACE_MS} ms`, web.B, desktop.B);
+  against(`C. Page Ups back over pages held, one every ${PACE_MS} ms`, web.C.slice(0, HELD_SCREENS),
+          desktop.C.slice(0, HELD_SCREENS));
+  against(`C. Page Ups back over pages let go, one every ${PACE_MS} ms`, web.C.slice(HELD_SCREENS + 1),
+          desktop.C.slice(HELD_SCREENS + 1));
 } finally {
   await close(browser);
   server.close();

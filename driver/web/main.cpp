@@ -21,53 +21,88 @@
 namespace {
 
 constexpr uint32_t NO_PAGE_WANTED = UINT32_MAX;
+enum ReadAheadState { READ_AHEAD_NONE, READ_AHEAD_PENDING, READ_AHEAD_READ, READ_AHEAD_FAILED };
 
-// Reads up to length bytes of the page's File at position; the bytes read,
-// or -1. The File is read a slice at a time, so a file of any size opens at
-// once and only what is shown is ever read.
+// The File's reads, each a slice of it: every read waits for the browser a
+// while, far longer than copying its bytes, so that a frame's missing pages
+// come in one slice, and the next screen's in one more while the user looks.
+// Module.pelkReads counts the pages read and the slices since the file was
+// opened, and keeps the last few pages read, [position, bytes], for the
+// tests: a bounded record, for this is the page that users load.
+EM_JS(void, define_file_reads, (), {
+    // The bytes [position, end) of the File: bytes is null until they came,
+    // and stays null when they cannot; settled once either is known. It
+    // wakes a viewer that waits for a key, which takes the bytes in then.
+    Module.pelkSlice = (position, end) => {
+        ++Module.pelkReads.slices;
+        const slice = {position, end, bytes: null, settled: false};
+        slice.ready = Module.pelkFile.slice(position, end).arrayBuffer().then(
+            bytes => { slice.bytes = new Uint8Array(bytes); }, () => {}).then(() => {
+            slice.settled = true;
+            if (Module.pelkWake)
+                Module.pelkWake();
+        });
+        return slice;
+    };
+    Module.pelkNoteRead = (position, length) => {
+        const reads = Module.pelkReads;
+        ++reads.pages;
+        reads.last.push([position, length]);
+        if (reads.last.length > 16)
+            reads.last.shift();
+    };
+});
+EM_JS(void, start_reads, (), {
+    Module.pelkReads = {pages: 0, slices: 0, last: []};
+    Module.pelkAhead = null;
+});
+// Reads up to length bytes of the File at position into destination from
+// the slice read ahead (Module.pelkAhead) where it holds them, or else from a
+// slice of their own; the bytes read, or -1.
 EM_ASYNC_JS(int, file_read, (double position, char* destination, int length), {
-    try {
-        const bytes = await Module.pelkFile.slice(position, position + length).arrayBuffer();
-        HEAPU8.set(new Uint8Array(bytes), destination);
-        Module.pelkReads.push([position, bytes.byteLength]);
-        return bytes.byteLength;
-    } catch (error) {
-        return -1;
+    let slice = Module.pelkAhead;
+    if (!slice || !slice.bytes || position < slice.position || position >= slice.position + slice.bytes.length) {
+        slice = Module.pelkSlice(position, position + length);
+        await slice.ready;
+        if (!slice.bytes)
+            return -1;
     }
-});
-// Reads [position, position + length) of the File in one slice and holds it
-// for file_read_held until forget_read_ahead: every read of the File waits
-// for the browser a while, far longer than copying its bytes.
-EM_ASYNC_JS(void, file_read_ahead, (double position, double length), {
-    try {
-        const bytes = await Module.pelkFile.slice(position, position + length).arrayBuffer();
-        Module.pelkAhead = {position, bytes: new Uint8Array(bytes)};
-    } catch (error) {
-        Module.pelkAhead = null;
-    }
-});
-// As file_read, from the slice read ahead; -1 where it does not begin there.
-EM_JS(int, file_read_held, (double position, char* destination, int length), {
-    const ahead = Module.pelkAhead;
-    const from = ahead ? position - ahead.position : -1;
-    if (from < 0 || from >= ahead.bytes.length)
-        return -1;
-    const bytes = ahead.bytes.subarray(from, from + length);
+    const bytes = slice.bytes.subarray(position - slice.position, position - slice.position + length);
     HEAPU8.set(bytes, destination);
-    Module.pelkReads.push([position, bytes.length]);
+    Module.pelkNoteRead(position, bytes.length);
     return bytes.length;
+});
+// Starts reading [position, end) of the File in one slice, for file_read.
+EM_JS(void, start_reading_ahead, (double position, double end), {
+    Module.pelkAhead = Module.pelkSlice(position, end);
+});
+// Waits for the slice read ahead when it holds [position, end), or else
+// reads that in one slice, for file_read.
+EM_ASYNC_JS(void, read_slice, (double position, double end), {
+    const ahead = Module.pelkAhead;
+    if (!ahead || position < ahead.position || end > ahead.end)
+        Module.pelkAhead = Module.pelkSlice(position, end);
+    await Module.pelkAhead.ready;
+});
+// What became of the slice read ahead: READ_AHEAD_NONE, _PENDING, _READ or
+// _FAILED.
+EM_JS(int, read_ahead_state, (), {
+    const ahead = Module.pelkAhead;
+    return !ahead ? 0 : !ahead.settled ? 1 : ahead.bytes ? 2 : 3;
 });
 EM_JS(void, forget_read_ahead, (), { Module.pelkAhead = null; });
 EM_JS(double, file_length, (), { return Module.pelkFile.size; });
 EM_JS(int, another_file_waits, (), { return Module.pelkNext ? 1 : 0; });
 // Waits for the browser's next frame; when idle (nothing shown, nothing to
-// show), first for the page to call Module.pelkWake (a key, another file), so
-// that an idle viewer takes no turns at all. Module.pelkFramePresented, if the
-// page sets it, hears of each frame shown.
+// show), first for the page to call Module.pelkWake (a key, another file) or
+// for a slice read ahead to come, so that an idle viewer takes no turns at
+// all. Module.pelkFramePresented, if the page sets it, hears of each frame
+// shown.
 EM_ASYNC_JS(void, wait_for_frame, (int presented, int idle), {
     if (presented && Module.pelkFramePresented)
         Module.pelkFramePresented();
-    if (idle)
+    // A slice read ahead that came meanwhile is taken in at once.
+    if (idle && !(Module.pelkAhead && Module.pelkAhead.settled))
         await new Promise(resolve => { Module.pelkWake = resolve; });
     Module.pelkWake = null;
     await new Promise(requestAnimationFrame);
@@ -101,9 +136,7 @@ off_t file_position;
 
 ssize_t stream_read(void*, char* destination, size_t length)
 {
-    int got = file_read_held(double(file_position), destination, int(length));
-    if (got < 0)
-        got = file_read(double(file_position), destination, int(length));
+    const int got = file_read(double(file_position), destination, int(length));
     if (got > 0)
         file_position += got;
     return got;
@@ -128,23 +161,78 @@ FILE* open_file_stream()
     return file;
 }
 
-// Reads the pages of the frame about to be drawn that the cache does not
-// hold, from the first to the last of them, in one slice of the File: a Page
-// Down over new pages at the widest width needs 184 of them.
-void read_frame_ahead(const ViewerState& viewer)
+// The first and the last page with bytes of the file in the span that the
+// cache does not hold; 0 when it holds them all.
+int missing_pages(ByteSpan span, uint32_t* first, uint32_t* last)
 {
-    const ByteSpan span = view_span(viewer.offset);
     const uint64_t end = std::min<uint64_t>(span.end, file_size);
-    uint32_t first = NO_PAGE_WANTED, last = 0;
+    *first = NO_PAGE_WANTED;
     for (uint32_t page = uint32_t(span.begin >> 16); uint64_t(page) * PAGE_SIZE < end; ++page)
         if (!page_resident(page)) {
-            first = std::min(first, page);
-            last = page;
+            *first = std::min(*first, page);
+            *last = page;
         }
-    if (first == NO_PAGE_WANTED)
-        return;
-    const uint64_t from = uint64_t(first) * PAGE_SIZE;
-    file_read_ahead(double(from), double(std::min<uint64_t>(uint64_t(last + 1) * PAGE_SIZE, file_size) - from));
+    return *first != NO_PAGE_WANTED;
+}
+
+double page_position(uint32_t page) { return double(uint64_t(page) * PAGE_SIZE); }
+double end_of_page(uint32_t page) { return double(std::min<uint64_t>(uint64_t(page + 1) * PAGE_SIZE, file_size)); }
+
+// Reads the pages of the frame about to be drawn that the cache does not
+// hold, from the first to the last of them, in one slice of the File, or
+// waits for the slice read ahead that holds them: a Page Down over new
+// pages at the widest width needs 184 of them.
+void read_frame_pages(const ViewerState& viewer)
+{
+    uint32_t first, last;
+    if (missing_pages(view_span(viewer.offset), &first, &last))
+        read_slice(page_position(first), end_of_page(last));
+}
+
+// What the next Page Down shows, or the next Page Up after a move back;
+// empty where the view would not move.
+ByteSpan next_screen(const ViewerState& viewer, bool back)
+{
+    ViewerState next = viewer;
+    viewer_apply_key(&next, back ? KEY_PAGE_UP : KEY_PAGE_DOWN);
+    return next.offset == viewer.offset ? ByteSpan{0, 0} : view_span(next.offset);
+}
+
+uint32_t pages_in(ByteSpan span)
+{
+    return span.end > span.begin ? uint32_t(((span.end - 1) >> 16) - (span.begin >> 16) + 1) : 0;
+}
+
+// While the user looks at a screen: starts reading the next screen's missing
+// pages in one slice, where the budget holds them beside the shown screen's,
+// and once the slice is there takes them into the cache without letting go
+// of the shown screen's pages. Once per frame shown (tried); the viewer
+// waits for a key meanwhile, and the slice wakes it. 1 when a page's memory
+// could not be had (cache_failed).
+int look_ahead(const ViewerState& viewer, bool back, bool* tried)
+{
+    const ByteSpan shown = view_span(viewer.offset), next = next_screen(viewer, back);
+    uint32_t first, last;
+    const int state = read_ahead_state();
+    if (state == READ_AHEAD_NONE && !*tried) {
+        *tried = true;
+        const bool room = pages_in(shown) + pages_in(next) <= std::max(cache_page_budget, 2u);
+        if (room && missing_pages(next, &first, &last))
+            start_reading_ahead(page_position(first), end_of_page(last));
+        return 0;
+    }
+    if (state == READ_AHEAD_PENDING)
+        return 0;
+    int failed = 0;
+    if (state == READ_AHEAD_READ) {
+        cache_hold(shown.begin, shown.end);
+        cache_hold(next.begin, next.end);
+        if (missing_pages(next, &first, &last))
+            for (uint32_t page = first; page <= last && !failed; ++page)
+                failed = !page_resident(page) && cache_ensure_page(page);
+    }
+    forget_read_ahead();
+    return failed;
 }
 
 // Tells the page, through Module.pelkViewShown if it sets it, the view's
@@ -175,9 +263,9 @@ void tell_view_when_changed(const ViewerState& viewer, ViewTold* told)
 }
 
 // The desktop's loop, but a turn takes every key that came since the last
-// frame, so that none waits for later frames, and draws only after keys: the
-// same pictures, without redrawing an unchanged screen every frame. 0, or 1
-// as the desktop's when the cache failed.
+// turn and then draws, so that none waits for later frames, and draws only
+// after keys: the same pictures, without redrawing an unchanged screen every
+// frame. 0, or 1 as the desktop's when the cache failed.
 int run_viewer()
 {
     // Keys pressed while no file was shown were not meant for this one.
@@ -186,26 +274,34 @@ int run_viewer()
     ViewerState viewer;
     viewer_start(&viewer);
     ViewTold told = {0, nullptr, 0};
-    for (bool stale = true;;) {
-        const bool presented = stale;
-        if (presented) {
-            read_frame_ahead(viewer);
-            viewer_draw_frame(&viewer);
-            forget_read_ahead();
-            tell_view_when_changed(viewer, &told);
-        }
-        if (cache_failed)
-            return 1;
-        stale = false;
+    // Whether the view last moved back, and whether the screen shown has
+    // been looked ahead of.
+    bool back = false, looked_ahead = false;
+    for (bool stale = true;; stale = false) {
+        const uint32_t shown = viewer.offset;
         for (KeyCode key = input_get_key(); key != KEY_NONE; key = input_get_key()) {
             if (key == KEY_QUIT)
                 return 0;
             viewer_apply_key(&viewer, key);
             stale = true;
         }
+        if (viewer.offset != shown)
+            back = viewer.offset < shown;
         if (another_file_waits())
             return 0;
-        wait_for_frame(presented, !presented && !stale);
+        if (stale) {
+            read_frame_pages(viewer);
+            viewer_draw_frame(&viewer);
+            // Shown before the turn waits for the browser, not at the next
+            // turn's key query, so that nothing comes between drawing and showing.
+            video_present();
+            forget_read_ahead();
+            looked_ahead = false;
+            tell_view_when_changed(viewer, &told);
+        }
+        if (cache_failed || look_ahead(viewer, back, &looked_ahead))
+            return 1;
+        wait_for_frame(stale, !stale);
     }
 }
 
@@ -215,6 +311,7 @@ int run_viewer()
 // with the reason on standard error.
 extern "C" EMSCRIPTEN_KEEPALIVE int pelk_view(const char* name)
 {
+    start_reads();
     cache_file = open_file_stream();
     if (!cache_file) {
         std::perror(name);
@@ -242,6 +339,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pelk_view(const char* name)
 int main()
 {
     spread_init();
+    define_file_reads();
     tell_key_repeat(KEY_REPEAT_DELAY, KEY_REPEAT_INTERVAL);
     take_characters_from_key_downs();
     return platform_init();

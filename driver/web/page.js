@@ -43,7 +43,6 @@ var Module = {
   printErr: show,
   pelkFile: null,  // the File shown
   pelkNext: null,  // the File chosen last, until the page takes it up
-  pelkReads: [],   // [position, bytes] of each read of the File, for the tests
   pelkRunning: false,  // from the first File chosen until the last one ends
   pelkWake: null,  // set while the viewer waits for a key or another file
   pelkViewShown: show_view,  // hears from the viewer where the view is
@@ -212,7 +211,6 @@ async function view(file) {
     if (Module.pelkNext)
       continue;
     Module.pelkFile = next;
-    Module.pelkReads = [];
     document.title = next.name + " - Pelk";
     idle.hidden = true;
     view_shown(true);

@@ -131,7 +131,7 @@ try {
   check(pressed === keys.length, `the look reached its end, ${keys.length} keys`, `${pressed} pressed`);
   console.log(`[look] ${pressed} keys in ${((Date.now() - start) / 1000).toFixed(1)} s, the widening in ` +
               `${widened.toFixed(1)} s; WebAssembly memory at most ${most} MiB; ` +
-              `${await page.evaluate(() => Module.pelkReads.length)} reads of the File`);
+              `${await page.evaluate(() => Module.pelkReads.pages)} pages read from the File in ${await page.evaluate(() => Module.pelkReads.slices)} slices`);
   await press(page, "escape");
   await wait_ended(page);
   const problems = await page.problems();

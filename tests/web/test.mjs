@@ -140,17 +140,20 @@ async function one_tab(browser, url) {
   await escape(page);
 
   // 5 GiB: cut to the size limit, opened at once, and only the pages shown
-  // are read: the first, then the one End and Shift+End show.
+  // are read, each screen's in one slice: the first, the one that the next
+  // Page Down shows, read ahead while the start view is looked at, then the
+  // one End and Shift+End show, which no Page Down passes.
   await choose(page, path.join(work, "huge.bin"));
   await wait_shown(page, "huge.bin");
   await expect_picture(page, "huge.bin", [], "5 GiB file, start view");
+  await wait_until(page, () => Module.pelkReads.pages === 2);
   await press(page, "end");
   await expect_picture(page, "huge.bin", ["end"], "5 GiB file, End");
   await press(page, "shift-end");
   await expect_picture(page, "huge.bin", ["end", "last"], "5 GiB file, Shift+End");
-  const reads = await page.evaluate(() => Module.pelkReads);
-  check(JSON.stringify(reads) === JSON.stringify([[0, 65536], [0xFFEF0000, 65536]]),
-        "5 GiB file reads only the pages shown", JSON.stringify(reads));
+  const reads = await page.evaluate(() => [Module.pelkReads.pages, Module.pelkReads.slices, Module.pelkReads.last]);
+  check(JSON.stringify(reads) === JSON.stringify([3, 3, [[0, 65536], [65536, 65536], [0xFFEF0000, 65536]]]),
+        "5 GiB file reads only the pages shown and the next screen's", JSON.stringify(reads));
   await escape(page);
 
   // A file that cannot be read: the page says so and shows nothing.
