@@ -535,6 +535,9 @@ TEST_F(viewer, AFrameReadsEachPageItLacksOnceAndNoneItHolds)
         if (i < keys.size())
             press({keys[i]});
     }
+    // The cache's stream reads file, which goes at the end of this scope.
+    cache_close();
+    opened = false;
 }
 
 // Marks along the keys (as pelk_snapshot's pictures): each is called once the
