@@ -3,5 +3,6 @@
 foreach(check links scripts figures catches)
   add_test(NAME docs.${check}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/docs_check.sh ${PROJECT_SOURCE_DIR} ${check})
-  set_tests_properties(docs.${check} PROPERTIES LABELS buildd)
+  # The checkout's own files, the same whatever the build (label sources).
+  set_tests_properties(docs.${check} PROPERTIES LABELS "buildd;sources")
 endforeach()

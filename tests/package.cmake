@@ -15,3 +15,6 @@ foreach(check install man desktop icons metainfo releases compose recipes deb in
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${check})
   set_tests_properties(package.${check} PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
+# Made from the checkout's sources alone, the same whatever this build is:
+# labelled sources, which scripts/test runs in the main suite only.
+set_property(TEST package.deb package.installed package.tarball package.reproducible APPEND PROPERTY LABELS sources)
