@@ -107,14 +107,20 @@ const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
     // spare page at the latest: inside the buffer and below 2^32.
     if (offset >= file_size || length - 1 >= PAGE_SIZE)
         return nullptr;
-    const uint32_t last = (offset + length - 1) >> 16;
+    const uint32_t first = offset >> 16, last = (offset + length - 1) >> 16;
     // Both pages are marked before either is read, so that reading one never
     // lets go of the other. The test of the bitmap here spares every frame a
     // call per page read before.
-    cache_hold(offset, uint64_t(offset) + length);
-    for (uint32_t page = offset >> 16; page <= last; ++page)
-        if (!page_resident(page) && cache_ensure_page(page))
-            return nullptr;
+    bool held_all = true;
+    for (uint32_t page = first; page <= last; ++page)
+        if (page_resident(page))
+            page_used[page] = ++use_clock;
+        else
+            held_all = false;
+    if (!held_all)
+        for (uint32_t page = first; page <= last; ++page)
+            if (!page_resident(page) && cache_ensure_page(page))
+                return nullptr;
     return cache_page_memory(offset >> 16) + (offset & (PAGE_SIZE - 1));
 }
 
