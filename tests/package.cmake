@@ -18,3 +18,6 @@ endforeach()
 # Made from the checkout's sources alone, the same whatever this build is:
 # labelled sources, which scripts/test runs in the main suite only.
 set_property(TEST package.deb package.installed package.tarball package.reproducible APPEND PROPERTY LABELS sources)
+# The longest of them (half a minute or more on 2 cores) start early, so that
+# the other tests run beside them.
+set_tests_properties(package.tarball package.reproducible PROPERTIES COST 100)

@@ -24,7 +24,9 @@ add_executable(pelk_window_shows ${CMAKE_CURRENT_LIST_DIR}/window/window_shows.c
 target_link_libraries(pelk_window_shows PRIVATE X11::X11 PNG::PNG)
 add_test(NAME window.look COMMAND bash ${window_tests}/look.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_snapshot>
                                   $<TARGET_FILE:pelk_window_shows>)
-set_tests_properties(window.look PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 LABELS long TIMEOUT 600 SKIP_RETURN_CODE 77)
+# It starts first (COST), so that the other tests run beside it, not after it.
+set_tests_properties(window.look PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 LABELS long TIMEOUT 600 SKIP_RETURN_CODE 77
+                     COST 1000)
 foreach(how default user_opengl)
   add_test(NAME window.renderer_${how} COMMAND bash ${window_tests}/renderer.sh $<TARGET_FILE:pelk> ${how})
 endforeach()
