@@ -56,28 +56,35 @@ EM_JS(void, start_reads, (), {
     Module.pelkReads = {pages: 0, slices: 0, last: []};
     Module.pelkAhead = null;
 });
-// Reads up to length bytes of the File at position into destination from
-// the slice read ahead (Module.pelkAhead) where it holds them, or else from a
-// slice of their own; the bytes read, or -1.
-EM_ASYNC_JS(int, file_read, (double position, char* destination, int length), {
-    let slice = Module.pelkAhead;
-    if (!slice || !slice.bytes || position < slice.position || position >= slice.position + slice.bytes.length) {
-        slice = Module.pelkSlice(position, position + length);
-        await slice.ready;
-        if (!slice.bytes)
-            return -1;
-    }
+// Copies up to length bytes of the File at position into destination from
+// the slice read ahead (Module.pelkAhead) where it holds them; the bytes
+// copied, or -1. Not asynchronous, so that a page copied costs no turn of
+// the browser's event loop.
+EM_JS(int, file_read_held, (double position, char* destination, int length), {
+    const slice = Module.pelkAhead;
+    if (!slice || !slice.bytes || position < slice.position || position >= slice.position + slice.bytes.length)
+        return -1;
     const bytes = slice.bytes.subarray(position - slice.position, position - slice.position + length);
     HEAPU8.set(bytes, destination);
     Module.pelkNoteRead(position, bytes.length);
     return bytes.length;
 });
-// Starts reading [position, end) of the File in one slice, for file_read.
+// As file_read_held, from a slice of their own; -1 where they cannot be read.
+EM_ASYNC_JS(int, file_read, (double position, char* destination, int length), {
+    const slice = Module.pelkSlice(position, position + length);
+    await slice.ready;
+    if (!slice.bytes)
+        return -1;
+    HEAPU8.set(slice.bytes, destination);
+    Module.pelkNoteRead(position, slice.bytes.length);
+    return slice.bytes.length;
+});
+// Starts reading [position, end) of the File in one slice, for file_read_held.
 EM_JS(void, start_reading_ahead, (double position, double end), {
     Module.pelkAhead = Module.pelkSlice(position, end);
 });
 // Waits for the slice read ahead when it holds [position, end), or else
-// reads that in one slice, for file_read.
+// reads that in one slice, for file_read_held.
 EM_ASYNC_JS(void, read_slice, (double position, double end), {
     const ahead = Module.pelkAhead;
     if (!ahead || position < ahead.position || end > ahead.end)
@@ -136,7 +143,9 @@ off_t file_position;
 
 ssize_t stream_read(void*, char* destination, size_t length)
 {
-    const int got = file_read(double(file_position), destination, int(length));
+    int got = file_read_held(double(file_position), destination, int(length));
+    if (got < 0)
+        got = file_read(double(file_position), destination, int(length));
     if (got > 0)
         file_position += got;
     return got;
