@@ -21,6 +21,9 @@
 namespace {
 
 constexpr uint32_t NO_PAGE_WANTED = UINT32_MAX;
+// Copying a page into the cache takes about 0.1 ms: a turn that takes in 32
+// pages read ahead keeps a key that comes meanwhile waiting 3 to 4 ms at most.
+constexpr uint32_t PAGES_TAKEN_A_TURN = 32;
 enum ReadAheadState { READ_AHEAD_NONE, READ_AHEAD_PENDING, READ_AHEAD_READ, READ_AHEAD_FAILED };
 
 // The File's reads, each a slice of it: every read waits for the browser a
@@ -108,7 +111,8 @@ EM_JS(int, another_file_waits, (), { return Module.pelkNext ? 1 : 0; });
 EM_ASYNC_JS(void, wait_for_frame, (int presented, int idle), {
     if (presented && Module.pelkFramePresented)
         Module.pelkFramePresented();
-    // A slice read ahead that came meanwhile is taken in at once.
+    // A slice read ahead that came meanwhile, or is taken in partly, goes on
+    // being taken in at the next frame.
     if (idle && !(Module.pelkAhead && Module.pelkAhead.settled))
         await new Promise(resolve => { Module.pelkWake = resolve; });
     Module.pelkWake = null;
@@ -215,9 +219,9 @@ uint32_t pages_in(ByteSpan span)
 // While the user looks at a screen: starts reading the next screen's missing
 // pages in one slice, where the budget holds them beside the shown screen's,
 // and once the slice is there takes them into the cache without letting go
-// of the shown screen's pages. Once per frame shown (tried); the viewer
-// waits for a key meanwhile, and the slice wakes it. 1 when a page's memory
-// could not be had (cache_failed).
+// of the shown screen's pages, PAGES_TAKEN_A_TURN a turn. Once per frame
+// shown (tried); the viewer waits for a key meanwhile, and the slice wakes
+// it. 1 when a page's memory could not be had (cache_failed).
 int look_ahead(const ViewerState& viewer, bool back, bool* tried)
 {
     const ByteSpan shown = view_span(viewer.offset), next = next_screen(viewer, back);
@@ -232,16 +236,23 @@ int look_ahead(const ViewerState& viewer, bool back, bool* tried)
     }
     if (state == READ_AHEAD_PENDING)
         return 0;
-    int failed = 0;
     if (state == READ_AHEAD_READ) {
         cache_hold(shown.begin, shown.end);
         cache_hold(next.begin, next.end);
+        uint32_t taken = 0;
         if (missing_pages(next, &first, &last))
-            for (uint32_t page = first; page <= last && !failed; ++page)
-                failed = !page_resident(page) && cache_ensure_page(page);
+            for (uint32_t page = first; page <= last && taken < PAGES_TAKEN_A_TURN; ++page)
+                if (!page_resident(page)) {
+                    if (cache_ensure_page(page))
+                        return 1;
+                    ++taken;
+                }
+        // The rest in the next turns, which a key may come before.
+        if (missing_pages(next, &first, &last))
+            return 0;
     }
     forget_read_ahead();
-    return failed;
+    return 0;
 }
 
 // Tells the page, through Module.pelkViewShown if it sets it, the view's
