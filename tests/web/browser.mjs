@@ -223,6 +223,8 @@ class PuppeteerBrowser {
     this.profile = profile;
   }
   pid() { return this.raw.process().pid; }
+  async lost() { return !this.raw.connected; }
+  said() { return ""; }
   async open(url) {
     const page = new (this.engine === "chromium" ? ChromiumPage : FirefoxPage)(await this.raw.newPage());
     if (url)
@@ -272,8 +274,13 @@ class WebKitBrowser {
     const {xvfb, display} = await start_xvfb();
     this.xvfb = xvfb;
     const port = await free_port();
+    // What WebKitWebDriver and the MiniBrowser it runs say goes to a log, for
+    // a session that is lost.
+    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), "pelk-webkit-"));
+    const log = fs.openSync(path.join(this.dir, "webdriver.log"), "a");
     this.driver = spawn("WebKitWebDriver", [`--port=${port}`], {env: {...process.env, DISPLAY: ":" + display},
-                                                               stdio: "ignore"});
+                                                               stdio: ["ignore", log, log]});
+    fs.closeSync(log);
     this.base = `http://127.0.0.1:${port}`;
     for (let tries = 0; !(await this.call("GET", "/status").then(status => status.ready, () => false)); ++tries) {
       if (tries > 100)
@@ -293,9 +300,27 @@ class WebKitBrowser {
     const response = await fetch(this.base + route, {method, headers: {"Content-Type": "application/json"},
                                                      body: body && JSON.stringify(body)});
     const {value} = await response.json();
-    if (!response.ok)
+    if (!response.ok) {
+      this.gone ||= value.error === "invalid session id";
       throw new Error(`WebDriver ${route}: ${value.error}: ${value.message}`);
+    }
     return value;
+  }
+  // Whether the session is gone, as when the engine's page crashed: none of
+  // its windows takes a command again. A command the crash cut short can
+  // fail otherwise ("Could not parse script result") just before the session
+  // goes, so the session is asked again a moment later.
+  async lost() {
+    if (!this.gone) {
+      await sleep(1000);
+      await this.call("GET", "/window/handles").catch(() => {});
+    }
+    return Boolean(this.gone);
+  }
+  // The last lines WebKitWebDriver and the MiniBrowser wrote.
+  said(lines = 20) {
+    return fs.readFileSync(path.join(this.dir, "webdriver.log"), "utf8").split("\n").filter(Boolean).slice(-lines)
+      .join("\n");
   }
   async open(url) {
     // A session keeps a window: the last page closed leaves it for the next.
@@ -310,6 +335,7 @@ class WebKitBrowser {
     await this.call("DELETE", "").catch(() => {});
     this.driver.kill();
     this.xvfb.kill();
+    fs.rmSync(this.dir, {recursive: true, force: true});
   }
 }
 
@@ -726,7 +752,8 @@ export function expect_canvas(page, expected, timeout = 6000) {
 // The results of one run of tests, named name in what it prints: check()
 // counts a result and prints a failure; expect_picture() checks that the
 // canvas shows what pelk_snapshot renders for the file of work after the keys
-// (pelk_snapshot's names); done() prints the counts and ends the process, 1
+// (pelk_snapshot's names); passes() and drop_passes() take back what a try
+// that is run again passed; done() prints the counts and ends the process, 1
 // if any failed. The line of counts is not CTest's "failed out of N":
 // scripts/test-web's line of all runs is the one that counts.
 export function results(name, snapshot, work) {
@@ -745,9 +772,13 @@ export function results(name, snapshot, work) {
     const differ = await expect_canvas(page, png_rgb(out));
     check(differ === 0, label, `${differ} pixels differ`);
   };
+  // The passes so far, and back to them, for a test run again whose first
+  // try's passes must not count twice; its failures stand.
+  const passes = () => passed;
+  const drop_passes = since => { passed = since; };
   const done = () => {
     console.log(`[${name}] ${passed} passed, ${failed} failed`);
     process.exit(failed ? 1 : 0);
   };
-  return {check, expect_picture, done};
+  return {check, expect_picture, passes, drop_passes, done};
 }

@@ -28,7 +28,7 @@ if (!engines.includes(engine))
 // from the top of the checkout.
 const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
 const banner = `Pelk v${version} by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/`;
-const {check, expect_picture, done} = results(engine, snapshot, work);
+const {check, expect_picture, passes, drop_passes, done} = results(engine, snapshot, work);
 
 async function press_all(page, words) {
   for (const word of words)
@@ -703,13 +703,34 @@ const tests = [
 
 const server = await serve(web_dir);
 const url = `http://127.0.0.1:${server.address().port}/`;
-const browser = await launch(engine, server);
+let browser = await launch(engine, server);
 try {
   for (const test of tests.filter(test => (test.engines || engines).includes(engine))) {
-    try {
-      await test.run(browser, url);
-    } catch (error) {
-      check(false, test.run.name, error.stack || error);
+    // A browser that lost its session (WebKit's does when the engine's page
+    // crashes) gives way to a new one, which runs the test once more; the
+    // first try's passes do not count, and a second loss fails the test.
+    for (let tries = 1; ; ++tries) {
+      const passed = passes();
+      try {
+        await test.run(browser, url);
+        break;
+      } catch (error) {
+        const lost = await browser.lost();
+        const again = lost && tries === 1;
+        if (!again)
+          check(false, test.run.name, error.stack || error);
+        if (!lost)
+          break;
+        console.log(`[${engine}] ${test.run.name}: the browser lost its session (${error.message}); ` +
+                    (again ? "a new one runs the test once more" : "a new one runs the next test") +
+                    (browser.said() ? "; it said last:\n" + browser.said() : ""));
+        if (again)
+          drop_passes(passed);
+        await close(browser).catch(() => {});
+        browser = await launch(engine, server);
+        if (!again)
+          break;
+      }
     }
   }
   check(server.failed.length === 0, "the server had every file the pages asked for", server.failed.join(" "));
