@@ -296,7 +296,9 @@ tarball)
   copy=$tmp/pelk-$PELK_VERSION
   chmod -R a-w "$copy"
   touch "$tmp/before"
-  cmake -S "$copy" -B "$tmp/build" "${cross_cmake[@]}" >"$tmp/build.log" 2>&1 &&
+  # The program and what is installed with it; the tests' own build is the
+  # suite's, and would double this check's time.
+  cmake -S "$copy" -B "$tmp/build" -DPELK_TESTS=OFF "${cross_cmake[@]}" >"$tmp/build.log" 2>&1 &&
     cmake --build "$tmp/build" -j2 >>"$tmp/build.log" 2>&1 || { tail -40 "$tmp/build.log"; exit 1; }
   [ -x "$tmp/build/pelk" ] || { echo "no pelk built"; exit 1; }
   written=$(find "$copy" -newer "$tmp/before")
