@@ -195,22 +195,26 @@ pelk_build_ready() {
 # What the viewer's build needs; nothing more, so that a user's build has no
 # hidden needs.
 PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
+# The Debian package's build through debian/ (dpkg-buildpackage), besides the
+# viewer's build: build-essential, and the build dependencies by the names
+# debian/control gives them (pkgconf, which pkg-config only pulls in).
+PELK_DEBIAN_PACKAGES=(build-essential debhelper dpkg-dev pkgconf)
 # What the tests use besides the build: GoogleTest, libpng and libX11 for the
 # tools, Xvfb and friends for the window tests, valgrind, clang for the fuzzers,
 # the checkers of the manual page, desktop entry, AppStream metainfo (and the
-# catalogue composed of it) and Debian package, debhelper for that package's
-# build, rpm's reader of the RPM's spec, zip, and GNU time for each stage's
-# largest process.
+# catalogue composed of it, whose compose reads the scalable icon through
+# GdkPixbuf's SVG loader in librsvg2-common) and Debian package, the Debian
+# package's build (so all of debian/control's build dependencies are here,
+# as package.builddeps checks), rpm's reader of the RPM's spec, zip, and GNU
+# time for each stage's largest process.
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
-  man-db desktop-file-utils appstream appstream-compose dpkg-dev debhelper file lintian rpm zip unzip time)
+  man-db desktop-file-utils appstream appstream-compose librsvg2-common "${PELK_DEBIAN_PACKAGES[@]}"
+  file lintian rpm zip unzip time)
 # A release besides the builds of scripts/web and scripts/build-windows: the
 # Debian package's tools, zip, git for the commit's time; and for its check,
 # diffoscope with the tools it reads these files with.
 PELK_RELEASE_PACKAGES=(dpkg-dev file zip git)
-# The Debian package's build through debian/ (dpkg-buildpackage), besides the
-# viewer's build.
-PELK_DEBIAN_PACKAGES=(build-essential debhelper dpkg-dev)
 PELK_RELEASE_CHECK_PACKAGES=(diffoscope-minimal python3-debian binutils-multiarch unzip xxd xz-utils)
 # The packages for Fedora and Arch (scripts/package-others): rpmbuild,
 # makepkg and pacman, without which makepkg will not start, bsdtar to read what

@@ -4,20 +4,22 @@ target_link_libraries(demo_test PRIVATE pelk_demo)
 
 # What cmake --install lays out, the manual page, the desktop entry, the
 # icons, the AppStream metainfo and its releases, the catalogue a software
-# centre makes of it, the RPM's list of files, the .deb built through debian/
-# and what dpkg installs of it, the source tarball and its build out of tree,
+# centre makes of it, the RPM's list of files, that scripts/test installs the
+# .deb's build dependencies, the .deb built through debian/ and what dpkg
+# installs of it, the source tarball and its build out of tree,
 # the version the documents and recipes name, and a package and zips that are
 # the same each time they are made. A check whose tool is missing is skipped,
 # and so are those of the tarball and the .deb outside a git checkout, whose
 # files they are made of.
-foreach(check install man desktop icons metainfo releases compose recipes deb installed tarball version reproducible)
+foreach(check install man desktop icons metainfo releases compose recipes builddeps deb installed tarball version reproducible)
   add_test(NAME package.${check}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${check})
   set_tests_properties(package.${check} PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()
 # Made from the checkout's sources alone, the same whatever this build is:
 # labelled sources, which scripts/test runs in the main suite only.
-set_property(TEST package.deb package.installed package.tarball package.reproducible APPEND PROPERTY LABELS sources)
+set_property(TEST package.builddeps package.deb package.installed package.tarball package.reproducible
+  APPEND PROPERTY LABELS sources)
 # The longest of them (half a minute or more on 2 cores) start early, so that
 # the other tests run beside them.
 set_tests_properties(package.tarball package.reproducible PROPERTIES COST 100)

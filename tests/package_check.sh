@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of what users get:
-# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|deb|installed|tarball|version|reproducible
+# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|builddeps|deb|installed|tarball|version|reproducible
 # A check whose tool is not installed says which and ends with 77 (skipped).
 set -euo pipefail
 build=$1
@@ -209,8 +209,11 @@ compose)
   need appstreamcli
   [ -x /usr/libexec/appstreamcli-compose ] || { echo "skipped: appstream-compose is not installed"; exit 77; }
   install_into "$tmp/root"
+  # A run that fails names its hints alone; the hints' file says what each
+  # was about (a file that could not be read, and why).
   appstreamcli compose --no-net --no-color --origin=pelk --result-root="$tmp/out" --hints-dir="$tmp/hints" \
-    "$tmp/root" >"$tmp/compose.log" 2>&1 || { cat "$tmp/compose.log"; exit 1; }
+    "$tmp/root" >"$tmp/compose.log" 2>&1 ||
+    { cat "$tmp/compose.log"; sed -n '/^- Unit/,$p' "$tmp/hints/pelk.hints.yaml" 2>/dev/null; exit 1; }
   # The hints' file: the explanation of every tag, with its severity, then
   # the hints given, each a tag.
   hints=$(awk '/^- Tag: / { tag = $3 } /^  Severity: (error|warning)$/ { bad[tag] = 1 }
@@ -239,6 +242,25 @@ recipes)
   done < <(sed -n '/^%files/,/^%changelog/p' "$tmp/spec" | sed -nE 's/^(%(doc|license) +)?(\/[^ ]*)$/\3/p')
   untaken=$(sort -u "$tmp/taken" | comm -23 "$tmp/installed" -)
   [ -z "$untaken" ] || { echo "installed, but not in the RPM's %files:"; echo "$untaken"; exit 1; }
+  ;;
+builddeps)
+  # The packages scripts/test installs satisfy debian/control's build
+  # dependencies, with build-essential, as apt offers them: each by its name
+  # or by what one of them provides, not by a dependency of a dependency,
+  # which another release of the distribution may drop. dpkg-checkbuilddeps
+  # reads a record of dpkg's in which these alone are installed.
+  need apt-cache dpkg-checkbuilddeps
+  . "$source/scripts/deps.sh"
+  pelk_lists_read || { echo "skipped: apt has read no package lists"; exit 77; }
+  mkdir "$tmp/dpkg"
+  packages=("${PELK_BUILD_PACKAGES[@]}" "${PELK_TEST_PACKAGES[@]}")
+  apt-cache show --no-all-versions "${packages[@]}" 2>/dev/null |
+    awk '/^$/ {next} /^Package: / && n++ {print "Status: install ok installed\n"} {print}
+      END {if (n) print "Status: install ok installed"}' >"$tmp/dpkg/status" || true
+  for package in "${packages[@]}"; do
+    grep -qxF "Package: $package" "$tmp/dpkg/status" || { echo "apt offers no $package"; exit 1; }
+  done
+  dpkg-checkbuilddeps --admindir="$tmp/dpkg" "$source/debian/control"
   ;;
 deb)
   make_deb
