@@ -205,7 +205,7 @@ PELK_DEBIAN_PACKAGES=(build-essential debhelper dpkg-dev pkgconf)
 # catalogue composed of it, whose compose reads the scalable icon through
 # GdkPixbuf's SVG loader in librsvg2-common) and Debian package, the Debian
 # package's build (so all of debian/control's build dependencies are here,
-# as package.builddeps checks), rpm's reader of the RPM's spec, zip, and GNU
+# as package.builddeps checks), rpm's reader of the RPM's recipe, zip, and GNU
 # time for each stage's largest process.
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev

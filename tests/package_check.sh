@@ -232,14 +232,14 @@ recipes)
   # builds it and the Arch package, whose package() installs it all).
   need rpmspec
   install_into "$tmp/root"
-  rpmspec -P --load "$source/packaging/rpm/macros.cmake" "$source/packaging/rpm/pelk.spec" >"$tmp/spec"
+  rpmspec -P --load "$source/packaging/rpm/macros.cmake" "$source/packaging/rpm/pelk.spec" >"$tmp/recipe"
   (cd "$tmp/root" && find . -type f | sed 's|^\.||' | sort) >"$tmp/installed"
   : >"$tmp/taken"
   while read -r pattern; do
     mapfile -t taken < <(cd "$tmp/root" && compgen -G ".$pattern")
     [ ${#taken[@]} -gt 0 ] || { echo "%files: $pattern takes no file"; exit 1; }
     (cd "$tmp/root" && find "${taken[@]}" -type f | sed 's|^\.||') >>"$tmp/taken"
-  done < <(sed -n '/^%files/,/^%changelog/p' "$tmp/spec" | sed -nE 's/^(%(doc|license) +)?(\/[^ ]*)$/\3/p')
+  done < <(sed -n '/^%files/,/^%changelog/p' "$tmp/recipe" | sed -nE 's/^(%(doc|license) +)?(\/[^ ]*)$/\3/p')
   untaken=$(sort -u "$tmp/taken" | comm -23 "$tmp/installed" -)
   [ -z "$untaken" ] || { echo "installed, but not in the RPM's %files:"; echo "$untaken"; exit 1; }
   ;;

@@ -1,4 +1,4 @@
-# Fedora's CMake macros, which Debian's rpm lacks, for building the spec on
+# Fedora's CMake macros, which Debian's rpm lacks, for building the RPM on
 # Debian (scripts/package-others loads this with rpmbuild --load): the same
 # names and the same work as Fedora's, the build tree beside the source. And
 # what else differs from Fedora: the metainfo's folder; the documents and
