@@ -400,7 +400,15 @@ class WebKitPage {
   }
   async close() {
     const handles = await this.call("GET", "/window/handles");
-    if (handles.length > 1) {
+    // A window that showed a page from disk is not kept: WebKitGTK 2.52's web
+    // process crashes when it goes on to a served page after one was served.
+    if (handles.length === 1 && (await this.call("GET", "/url")).startsWith("file:")) {
+      const {handle} = await this.call("POST", "/window/new", {type: "window"});
+      await this.call("DELETE", "/window");
+      this.browser.current = null;
+      await new WebKitPage(this.browser, handle).call("POST", "/window/rect", {width: 1400, height: 900});
+      this.browser.spare = handle;
+    } else if (handles.length > 1) {
       await this.call("DELETE", "/window");
       this.browser.current = null;
     } else {
