@@ -4,10 +4,12 @@
 # MiB without swap: it is not killed, every picture on the way is the one
 # pelk_snapshot renders, and it quits normally at the end. Prints Pelk's peak
 # memory and the cgroup's. Each key goes after the frame of the one before;
-# the widening keys go 24 at a time, 96 events, which SDL 1.2's queue of 128
-# holds, 5 ms apart (sdl12-compat loses some of a faster run), by the two
-# keys that type ">" by turns, for SDL takes a key's release and press again
-# within 2 ms for the X server's own repeat. Skipped (status 77) where no such cgroup can be made: not root,
+# the widening keys go 24 at a time with Shift held down through the batch,
+# 50 events, which SDL 1.2's queue of 128 holds, 5 ms apart (sdl12-compat
+# loses some of a faster run), by the two keys that type ">" by turns, for
+# SDL takes a key's release and press again within 2 ms for the X server's
+# own repeat. Shift goes down once a batch rather than once a key: the
+# widening's 8160 keys are most of the look's time. Skipped (status 77) where no such cgroup can be made: not root,
 # or no memory controller to limit a cgroup of its own with; and under
 # scripts/test-arch's emulator, whose own memory the cgroup would hold as
 # well, and where the look would take many minutes.
@@ -81,13 +83,13 @@ bash "$here/look_file.sh"
 # pelk_snapshot renders those of the widening first, then the others while
 # Pelk widens: keys are the widening's keys, later the others' too.
 declare -A xdotool_key=([down]=Down [left]=Left [pgdn]=Next [pgup]=Prior)
-greater=(shift+60 shift+94)
-keys=() batches=() widening=(0.png) later=()
+greater=(60 94)
+keys=() batches=() widening=(0.png) later=() widening_keys=0
 while read -r count key; do
   for i in $(seq "$count"); do
     if [ "$key" = ">" ]; then keys+=("${greater[i % 2]}"); else keys+=("${xdotool_key[$key]}"); fi
     later+=("$key")
-    [ "$key" != ">" ] || widening+=("$key")
+    [ "$key" != ">" ] || { widening+=("$key"); widening_keys=${#keys[@]}; }
     if [ "$key" != ">" ] || [ $((i % 24)) -eq 0 ] || [ "$i" -eq "$count" ]; then
       batches+=("${#keys[@]}")
       if [ "$key" = ">" ]; then widening+=("${#batches[@]}.png"); else later+=("${#batches[@]}.png"); fi
@@ -121,11 +123,16 @@ shows 0.png "the start view"
 pid=$(cat "$cgroup/cgroup.procs")
 done_keys=0 widened=
 for n in "${!batches[@]}"; do
-  if [ -z "$widened" ] && [[ ${keys[done_keys]} != shift+* ]]; then
-    widened=$SECONDS
-    wait "$snapshot_pid"
+  batch=("${keys[@]:done_keys:batches[n] - done_keys}")
+  if [ "$done_keys" -lt "$widening_keys" ]; then
+    xdotool keydown shift key --delay 5 "${batch[@]}" keyup shift
+  else
+    if [ -z "$widened" ]; then
+      widened=$SECONDS
+      wait "$snapshot_pid"
+    fi
+    xdotool key --delay 5 "${batch[@]}"
   fi
-  xdotool key --delay 5 "${keys[@]:done_keys:batches[n] - done_keys}"
   done_keys=${batches[n]}
   shows "$((n + 1)).png" "after key $done_keys of ${#keys[@]} (${keys[done_keys - 1]})"
 done
