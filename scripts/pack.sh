@@ -5,6 +5,9 @@
 pelk_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PELK_VERSION=$(sed -n 's/^project(pelk VERSION \([^ )]*\).*/\1/p' "$pelk_checkout/CMakeLists.txt")
 [ -n "$PELK_VERSION" ] || { echo "no version in project() of CMakeLists.txt" >&2; return 1; }
+# The RPM's recipe, named as rpmbuild and Fedora name one: after the package,
+# with rpm's own suffix.
+PELK_RPM_RECIPE=packaging/rpm/pelk.spec
 
 # The time every file of a release carries: SOURCE_DATE_EPOCH where it is
 # set, else the last commit's time.

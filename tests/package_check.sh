@@ -232,7 +232,7 @@ recipes)
   # builds it and the Arch package, whose package() installs it all).
   need rpmspec
   install_into "$tmp/root"
-  rpmspec -P --load "$source/packaging/rpm/macros.cmake" "$source/packaging/rpm/pelk.spec" >"$tmp/recipe"
+  rpmspec -P --load "$source/packaging/rpm/macros.cmake" "$source/$PELK_RPM_RECIPE" >"$tmp/recipe"
   (cd "$tmp/root" && find . -type f | sed 's|^\.||' | sort) >"$tmp/installed"
   : >"$tmp/taken"
   while read -r pattern; do
@@ -339,8 +339,8 @@ version)
     "docs/pelk.1:^Pelk v$v by the Pelk developers"
     "docs/changelog:^pelk ($v) "
     "docs/README-windows.txt:^Pelk $v for Windows$"
-    "packaging/rpm/pelk.spec:^Version: *$v$"
-    "packaging/rpm/pelk.spec:^\\* .* - $v-1$"
+    "$PELK_RPM_RECIPE:^Version: *$v$"
+    "$PELK_RPM_RECIPE:^\\* .* - $v-1$"
     "packaging/arch/PKGBUILD:^pkgver=$v$"
     "README.md:the version, $v\\.$"
     "README.md:/pelk_${debian_version//./\\.}_amd64\\.deb$")
