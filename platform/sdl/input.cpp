@@ -1,4 +1,5 @@
 #include "platform/sdl/platform.h"
+#include "platform/sdl/quit_signals.h"
 
 #include <SDL.h>
 
@@ -129,6 +130,8 @@ void take_events()
 KeyCode input_get_key()
 {
     video_present();
+    if (quit_signals_requested())
+        return KEY_QUIT;
     if (taken_next == taken_count) {
         taken_next = taken_count = 0;
         take_events();

@@ -1,6 +1,7 @@
 #include "platform/sdl/caption.h"
 #include "platform/sdl/palette.h"
 #include "platform/sdl/platform.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/sdl/surface_rows.h"
 
 #include <SDL.h>
@@ -115,6 +116,7 @@ bool is_set(const char* variable)
 
 int platform_init()
 {
+    quit_signals_catch();
     for (const SoftwareHint& hint : software_hints)
         if (!is_set(hint.name))
             SDL_putenv(const_cast<char*>(hint.setting));
