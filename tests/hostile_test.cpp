@@ -440,8 +440,8 @@ TEST_F(hostile, PagingThroughEveryPageLeavesTheFileUnchanged)
 }
 
 // The real program: it holds the file open read-only while it runs, and a
-// quit request (SDL turns SIGTERM into one) ends it with status 0 and the
-// file as it was.
+// quit request, SIGTERM or SIGINT, ends it with status 0 and the file as it
+// was.
 TEST_F(hostile, ProgramOpensTheFileReadOnlyAndLeavesItUnchanged)
 {
     if (const std::string why = why_program_cannot_start(PELK_BINARY); !why.empty())
@@ -449,43 +449,47 @@ TEST_F(hostile, ProgramOpensTheFileReadOnlyAndLeavesItUnchanged)
     const fs::path path = make_watched_file(directory / "shown.bin", pseudo_random_bytes(3 * PAGE + 7, 5));
     const FileState before = file_state(path);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string program = PELK_BINARY;
-    std::string argument = path.string();
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, PELK_BINARY, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    for (const int request : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(request));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string program = PELK_BINARY;
+        std::string argument = path.string();
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, PELK_BINARY, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
 
-    using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    int fd = -1;
-    while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-        fd = descriptor_of(pid, path);
-    }
-    EXPECT_GE(fd, 0) << "the program never opened the file";
-    if (fd >= 0)
-        expect_read_only(descriptor_flags(pid, fd));
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        int fd = -1;
+        while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+            fd = descriptor_of(pid, path);
+        }
+        EXPECT_GE(fd, 0) << "the program never opened the file";
+        if (fd >= 0)
+            expect_read_only(descriptor_flags(pid, fd));
 
-    // The request is repeated in case one came before the window was up.
-    int status = 0;
-    pid_t done = 0;
-    while (done == 0 && std::chrono::steady_clock::now() < deadline) {
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 50 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i)
-            std::this_thread::sleep_for(20ms);
+        // The request is repeated in case one came before the window was up.
+        int status = 0;
+        pid_t done = 0;
+        while (done == 0 && std::chrono::steady_clock::now() < deadline) {
+            kill(pid, request);
+            for (int i = 0; i < 50 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+                std::this_thread::sleep_for(20ms);
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not quit";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        expect_unchanged(before, path);
     }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the program did not quit";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    expect_unchanged(before, path);
 }
 
 } // namespace
