@@ -3,6 +3,9 @@
 find_package(X11 REQUIRED)
 add_executable(pelk_wm_delete ${CMAKE_CURRENT_LIST_DIR}/window/wm_delete.cpp)
 target_link_libraries(pelk_wm_delete PRIVATE X11::X11)
+# Sets WM_STATE as a window manager would, for the tests under Wine.
+add_executable(pelk_wm_state ${CMAKE_CURRENT_LIST_DIR}/window/wm_state.cpp)
+target_link_libraries(pelk_wm_state PRIVATE X11::X11)
 
 set(window_tests ${CMAKE_CURRENT_LIST_DIR}/window)
 foreach(how escape close)

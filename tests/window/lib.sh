@@ -10,6 +10,7 @@
 tmp=$(mktemp -d)
 kept=$PWD/$(basename "$0" .sh)${how:+_$how}.failed
 xvfb_pid=
+wm_state_pid=
 pelk_pid=
 window=
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/pack.sh"
@@ -19,6 +20,7 @@ banner=$'\nPelk v'"$PELK_VERSION"$' by the Pelk developers (Win32/SDL build)\nht
 finish() {
   local status=$?
   [ -z "$pelk_pid" ] || kill "$pelk_pid" 2>/dev/null || true
+  [ -z "$wm_state_pid" ] || kill "$wm_state_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$kept"
@@ -36,7 +38,8 @@ trap finish EXIT
 # SDL connects, leaves and connects again at start-up, so without -noreset its
 # second connection fails now and then ("Couldn't open X11 display").
 # PELK_XVFB_OPTIONS: more options for Xvfb, split at spaces (scripts/test-arch
-# turns MIT-SHM off).
+# turns MIT-SHM off). PELK_WM_STATE: the program of wm_state.cpp, started on
+# the display and ready before the test goes on (the tests under Wine).
 start_xvfb() {
   # shellcheck disable=SC2086
   Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp ${PELK_XVFB_OPTIONS:-} 3>"$tmp/display" 2>"$tmp/xvfb.log" &
@@ -49,6 +52,13 @@ start_xvfb() {
   [ -s "$tmp/display" ] || { echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; return 1; }
   display=$(cat "$tmp/display")
   export DISPLAY=":$display" SDL_VIDEODRIVER=x11
+  [ -n "${PELK_WM_STATE:-}" ] || return 0
+  "$PELK_WM_STATE" >"$tmp/wm_state.log" 2>&1 &
+  wm_state_pid=$!
+  while ! grep -q '^ready$' "$tmp/wm_state.log" 2>/dev/null; do
+    kill -0 "$wm_state_pid" 2>/dev/null || { echo "wm_state did not start:"; cat "$tmp/wm_state.log"; return 1; }
+    sleep 0.05
+  done
 }
 
 # Starts Pelk on FILE, waits for its window "FILE - Pelk" to be mapped, as
