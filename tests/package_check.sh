@@ -27,6 +27,17 @@ else
   arch=$(dpkg --print-architecture)
 fi
 
+# Sets pelk_commit to the checkout as it stands, with its changes not
+# committed (of the files git knows). git stash create refreshes the index
+# that it reads, under the index's lock, which the checks that run side by
+# side would take from one another in a checkout with changes: each reads a
+# copy of its own.
+commit_as_it_stands() {
+  cp "$(git -C "$source" rev-parse --path-format=absolute --git-path index)" "$tmp/index"
+  pelk_commit=$(GIT_INDEX_FILE=$tmp/index git -C "$source" stash create)
+  pelk_commit=${pelk_commit:-HEAD}
+}
+
 # make_deb [DIR]: the package of the checkout as it stands, with its changes
 # not committed (of the files git knows), built through debian/ in DIR
 # ($tmp/package where none is given) as scripts/release builds it.
@@ -35,8 +46,7 @@ make_deb() {
   need dpkg-buildpackage dh
   git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
     { echo "skipped: the package is built from what git holds, and $source is no git checkout"; exit 77; }
-  pelk_commit=$(git -C "$source" stash create)
-  pelk_commit=${pelk_commit:-HEAD}
+  commit_as_it_stands
   pelk_source_tarball "$tmp/pelk.tar.gz"
   pelk_debian_package "$tmp/pelk.tar.gz" "$dir" "${cross[@]}" || exit 1
   deb=$dir/pelk_$(pelk_debian_version)_$arch.deb
@@ -309,8 +319,7 @@ tarball)
   # tell).
   git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
     { echo "skipped: the tarball is made from what git holds, and $source is no git checkout"; exit 77; }
-  pelk_commit=$(git -C "$source" stash create)
-  pelk_commit=${pelk_commit:-HEAD}
+  commit_as_it_stands
   pelk_source_tarball "$tmp/pelk.tar.gz"
   tar -tzf "$tmp/pelk.tar.gz" | grep -v '/$' | sed "s|^pelk-$PELK_VERSION/||" | sort >"$tmp/listed"
   git -C "$source" ls-tree -r --name-only "$pelk_commit" | grep -v '^debian/' | sort | diff - "$tmp/listed"
