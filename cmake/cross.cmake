@@ -1,6 +1,6 @@
 # Cross-compiles Pelk for another architecture of Debian's with Debian's
 # cross compiler, against the target's packages unpacked into a sysroot, and
-# runs what it builds under qemu-user (see scripts/arch.sh, which sets these):
+# runs what it builds under qemu-user (see scripts/lib/arch.sh, which sets these):
 # PELK_CROSS_ARCH: Debian's name of the architecture (arm64, armhf, ...);
 # PELK_CROSS_SYSROOT: where the target's packages are unpacked;
 # PELK_CROSS_EMULATOR: qemu-user for the architecture;
@@ -49,7 +49,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# SDL's pkg-config file names its prefix from where it lies (scripts/arch.sh).
+# SDL's pkg-config file names its prefix from where it lies (scripts/lib/arch.sh).
 set(ENV{PKG_CONFIG_LIBDIR} "${PELK_CROSS_SYSROOT}/usr/lib/${cross_MULTIARCH}/pkgconfig:${PELK_CROSS_SYSROOT}/usr/share/pkgconfig")
 
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PELK_CROSS_ARCH PELK_CROSS_SYSROOT PELK_CROSS_EMULATOR)

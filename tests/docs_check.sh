@@ -65,7 +65,7 @@ check_scripts() {
   while read -r doc; do
     while IFS=: read -r number name; do
       name=${name%.}
-      [ "$name" != scripts/ ] || continue
+      [ ! -d "$source/$name" ] || continue
       if [ ! -f "$source/$name" ]; then
         echo "$doc:$number: $name: no such script"
         failed=1
@@ -73,7 +73,7 @@ check_scripts() {
         echo "$doc:$number: $name: not executable"
         failed=1
       fi
-    done < <(grep -noE 'scripts/[A-Za-z0-9_.-]*' "$source/$doc")
+    done < <(grep -noE 'scripts/[A-Za-z0-9_./-]*' "$source/$doc")
   done < <(documents)
   return $failed
 }

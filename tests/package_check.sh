@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$1
 source=$(cd "$(dirname "$0")/.." && pwd)
-. "$source/scripts/pack.sh"
+. "$source/scripts/lib/pack.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -260,7 +260,7 @@ builddeps)
   # which another release of the distribution may drop. dpkg-checkbuilddeps
   # reads a record of dpkg's in which these alone are installed.
   need apt-cache dpkg-checkbuilddeps
-  . "$source/scripts/deps.sh"
+  . "$source/scripts/lib/deps.sh"
   pelk_lists_read || { echo "skipped: apt has read no package lists"; exit 77; }
   mkdir "$tmp/dpkg"
   packages=("${PELK_BUILD_PACKAGES[@]}" "${PELK_TEST_PACKAGES[@]}")

@@ -13,7 +13,7 @@ xvfb_pid=
 wm_state_pid=
 pelk_pid=
 window=
-. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/pack.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/pack.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../support/program_start.sh"
 banner=$'\nPelk v'"$PELK_VERSION"$' by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/\n'
 
@@ -67,7 +67,7 @@ start_xvfb() {
 # machine its start alone (OpenGL's, say) takes over 20 s. The caption is
 # compared in its UTF-8 form: SDL may leave out of WM_NAME what Latin-1
 # cannot hold.
-# Under Wine, scripts/wine-env.sh's wine starts Pelk once more where Wine
+# Under Wine, scripts/lib/wine-env.sh's wine starts Pelk once more where Wine
 # itself died before it.
 start_pelk() {
   local found caption

@@ -2,7 +2,7 @@
 # Sourced by scripts/test-web and scripts/bench-web: builds the page and
 # pelk_snapshot, and installs puppeteer-core at the version of the committed
 # lock file into build-web/node/ beside the scripts that drive the browsers.
-. scripts/deps.sh
+. scripts/lib/deps.sh
 pelk_install_missing "${PELK_BUILD_PACKAGES[@]}" "${PELK_TEST_PACKAGES[@]}" "${PELK_WEB_TEST_PACKAGES[@]}"
 scripts/web --no-serve >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPELK_TESTS=ON >/dev/null

@@ -5,7 +5,7 @@
 # downloaded for that architecture and unpacked into build-arch/ARCH/root,
 # not installed; Debian's cross compiler builds against them with
 # cmake/cross.cmake, and qemu-user runs what it builds. Sourced by
-# scripts/test-arch and scripts/release after scripts/deps.sh, from the top of
+# scripts/test-arch and scripts/release after scripts/lib/deps.sh, from the top of
 # the checkout. The machine's apt set-up stays as it is: no architecture is
 # added to it.
 

@@ -2,7 +2,7 @@
 # The SDL 1.2 that the system does not have (sdl12-compat on SDL 2 beside
 # classic SDL 1.2.15, or the other way round), unpacked with what it needs at
 # run time into build-other-sdl/KIND/root, not installed; sourced by
-# scripts/test-other-sdl and scripts/bench-sdl after scripts/deps.sh, from the
+# scripts/test-other-sdl and scripts/bench-sdl after scripts/lib/deps.sh, from the
 # top of the checkout. Sets other_kind, other_dir and other_libdir.
 # Classic SDL 1.2 comes from the machine's own release where it has it, else
 # from Debian 12's, the last one with it (see other_classic_lists).

@@ -2,7 +2,7 @@
 # Sourced by the scripts that pack what users get and by the tests of it:
 # Pelk's version, as project() in CMakeLists.txt gives it, and zip archives
 # that hold the same bytes each time they are made.
-pelk_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+pelk_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 PELK_VERSION=$(sed -n 's/^project(pelk VERSION \([^ )]*\).*/\1/p' "$pelk_checkout/CMakeLists.txt")
 [ -n "$PELK_VERSION" ] || { echo "no version in project() of CMakeLists.txt" >&2; return 1; }
 # The RPM's recipe, named as rpmbuild and Fedora name one: after the package,
