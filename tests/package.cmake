@@ -7,11 +7,12 @@ target_link_libraries(demo_test PRIVATE pelk_demo)
 # centre makes of it, the RPM's list of files, that scripts/test installs the
 # .deb's build dependencies, the .deb built through debian/ and what dpkg
 # installs of it, the source tarball and its build out of tree,
-# the version the documents and recipes name, and a package and zips that are
+# the version the documents and recipes name, that debian/watch looks where
+# the recipes take the tarball from, and a package and zips that are
 # the same each time they are made. A check whose tool is missing is skipped,
 # and so are those of the tarball and the .deb outside a git checkout, whose
 # files they are made of.
-foreach(check install man desktop icons metainfo releases compose recipes builddeps deb installed tarball version reproducible)
+foreach(check install man desktop icons metainfo releases compose recipes builddeps deb installed tarball version watch reproducible)
   add_test(NAME package.${check}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${check})
   set_tests_properties(package.${check} PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of what users get:
-# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|builddeps|deb|installed|tarball|version|reproducible
+# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|builddeps|deb|installed|tarball|version|watch|reproducible
 # A check whose tool is not installed says which and ends with 77 (skipped).
 set -euo pipefail
 build=$1
@@ -356,6 +356,20 @@ version)
   for check in "${checks[@]}"; do
     grep -q -- "${check#*:}" "$source/${check%%:*}" ||
       { echo "${check%%:*} has no line that matches ${check#*:}"; exit 1; }
+  done
+  ;;
+watch)
+  # debian/watch looks for the tarball where the recipes take it from: its
+  # folder and pattern, with this version, name the recipes' sources.
+  read -r folder pattern < <(sed -n '2p' "$source/debian/watch")
+  watched=$folder${pattern//@ANY_VERSION@/$PELK_VERSION}
+  watched=${watched//@ARCHIVE_EXT@/.tar.gz}
+  url=$(sed -n 's/^URL: *//p' "$source/$PELK_RPM_RECIPE")
+  rpm_source=$(sed -n 's/^Source0: *//p' "$source/$PELK_RPM_RECIPE" |
+    sed -e "s|%{url}|$url|" -e 's|%{name}|pelk|' -e "s|%{version}|$PELK_VERSION|")
+  arch_source=$(cd "$source/packaging/arch" && bash -c '. ./PKGBUILD && echo "${source[0]}"')
+  for got in "$rpm_source" "$arch_source"; do
+    [ "$got" = "$watched" ] || { echo "debian/watch finds $watched, a recipe takes $got"; exit 1; }
   done
   ;;
 reproducible)
