@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of what users get:
-# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|builddeps|deb|installed|tarball|version|watch|reproducible
+# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|builddeps|deb|installed|tarball|copied|version|watch|reproducible
 # A check whose tool is not installed says which and ends with 77 (skipped).
 set -euo pipefail
 build=$1
@@ -31,9 +31,12 @@ fi
 # committed (of the files git knows). git stash create refreshes the index
 # that it reads, under the index's lock, which the checks that run side by
 # side would take from one another in a checkout with changes: each reads a
-# copy of its own.
+# copy of its own. That copy is refreshed first: in a checkout copied with
+# cp -r, or whose files' times changed, the index's stat data are stale and
+# git stash create fails on them.
 commit_as_it_stands() {
   cp "$(git -C "$source" rev-parse --path-format=absolute --git-path index)" "$tmp/index"
+  GIT_INDEX_FILE=$tmp/index git -C "$source" update-index -q --refresh
   pelk_commit=$(GIT_INDEX_FILE=$tmp/index git -C "$source" stash create)
   pelk_commit=${pelk_commit:-HEAD}
 }
@@ -49,8 +52,18 @@ make_deb() {
   commit_as_it_stands
   pelk_source_tarball "$tmp/pelk.tar.gz"
   pelk_debian_package "$tmp/pelk.tar.gz" "$dir" "${cross[@]}" || exit 1
-  deb=$dir/pelk_$(pelk_debian_version)_$arch.deb
-  [ -f "$deb" ] || { echo "no $deb"; ls "$dir"; exit 1; }
+  # The one .deb beside its debug symbols' whatever its name and version:
+  # the checks compare those with their own.
+  mapfile -t debs < <(find "$dir" -maxdepth 1 -name '*.deb' ! -name '*-dbgsym_*')
+  [ ${#debs[@]} -eq 1 ] || { echo "not one .deb built:"; ls "$dir"; exit 1; }
+  deb=${debs[0]}
+}
+
+# deb_field_is FIELD VALUE: the package's control field FIELD is VALUE.
+deb_field_is() {
+  local got
+  got=$(dpkg-deb -f "$deb" "$1")
+  [ "$got" = "$2" ] || { echo "the package's $1 is $got, not $2"; exit 1; }
 }
 
 formats=('[raw:1bpp hi]' '[raw:2bpp hi]' '[raw:2bpp lo]' '[raw:4bpp hi]' '[raw:4bpp lo]' '[raw:byte]'
@@ -275,8 +288,12 @@ builddeps)
 deb)
   make_deb
   dpkg-deb -f "$deb" Package Version Architecture Depends
-  [ "$(dpkg-deb -f "$deb" Package)" = pelk ] && [ "$(dpkg-deb -f "$deb" Version)" = "$(pelk_debian_version)" ] &&
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]
+  # Pelk's version is project()'s; only the Debian revision is the
+  # changelog's own.
+  debian_version=$(pelk_debian_version)
+  deb_field_is Package pelk
+  deb_field_is Version "$PELK_VERSION-${debian_version##*-}"
+  deb_field_is Architecture "$arch"
   dpkg-deb -f "$deb" Depends | grep -qE '(^|, )libsdl1\.2debian( \(>= 1\.2\.15\))?(,|$)' ||
     { echo "no dependency on libsdl1.2debian"; exit 1; }
   dpkg-deb -c "$deb" >"$tmp/contents.txt"
@@ -335,6 +352,21 @@ tarball)
   written=$(find "$copy" -newer "$tmp/before")
   [ -z "$written" ] || { echo "the build wrote into the source:"; echo "$written"; exit 1; }
   chmod -R u+w "$copy"
+  ;;
+copied)
+  # A checkout copied with cp -r, as into a container, whose index's stat
+  # data are then those of other files: the tarball's check passes there,
+  # as the .deb's do, which take the checkout as it stands the same way.
+  # The checkout as it stands, with no change of its own, in a repository of
+  # its own that is then copied.
+  git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
+    { echo "skipped: the tarball is made from what git holds, and $source is no git checkout"; exit 77; }
+  commit_as_it_stands
+  git init -q "$tmp/checkout"
+  git -C "$source" push -q "$tmp/checkout" "$pelk_commit:refs/heads/checked"
+  git -C "$tmp/checkout" checkout -q checked
+  cp -r "$tmp/checkout" "$tmp/copy"
+  bash "$tmp/copy/tests/package_check.sh" "$build" tarball
   ;;
 version)
   # The documents, which name the version in words, name project()'s, and
