@@ -375,7 +375,10 @@ version)
   debian_version=$(pelk_debian_version)
   [ "${debian_version%-*}" = "$PELK_VERSION" ] ||
     { echo "debian/changelog's version $debian_version is not of Pelk $PELK_VERSION"; exit 1; }
-  checks=("docs/pelk.1:^\\.TH PELK 1 [^ ]* \"Pelk $v\""
+  # The manual page is dated as its release in the changelog, which the
+  # metainfo's releases come from.
+  released=$(date -u -d "$(dpkg-parsechangelog -l "$source/docs/changelog" -S Date)" +%F)
+  checks=("docs/pelk.1:^\\.TH PELK 1 $released \"Pelk $v\""
     "docs/pelk.1:the version, $v\\.$"
     "docs/pelk.1:^Pelk v$v by the Pelk developers"
     "docs/changelog:^pelk ($v) "
