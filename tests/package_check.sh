@@ -100,13 +100,19 @@ need() {
   done
 }
 
-# appstreamcli's report on the metainfo FILE: no error and no warning (its
-# notes, which differ from one version of AppStream to the next, are shown).
+# The metainfo FILE as both of its validators take it, with no error and no
+# warning: AppStream's appstreamcli (its notes, which differ from one version
+# of AppStream to the next, are shown), and appstream-glib's stricter
+# appstream-util, which Fedora's packages run, on its style too (it reads
+# only files named as metainfo is).
 validate_metainfo() {
   local out
   out=$(appstreamcli validate --pedantic --no-net --no-color "$1" 2>&1) || { echo "$out"; exit 1; }
   if grep -qE '^[EW]: ' <<<"$out"; then echo "$out"; exit 1; fi
   grep -E '^[IP]: ' <<<"$out" || true
+  mkdir -p "$tmp/validate"
+  cp "$1" "$tmp/validate/$id.metainfo.xml"
+  out=$(appstream-util validate --nonet "$tmp/validate/$id.metainfo.xml" 2>&1) || { echo "$out"; exit 1; }
 }
 
 case $2 in
@@ -161,10 +167,11 @@ icons)
   done
   ;;
 metainfo)
-  # Valid to the letter; named as the desktop entry and icons are; the
+  # Valid to the letter; named as the desktop entry and icons are; a summary
+  # that software centres show whole (Flathub's 35 characters at most); the
   # screenshots the README's, under the project's home; its releases the
   # changelog's, newest first.
-  need appstreamcli
+  need appstreamcli appstream-util
   install_into "$tmp"
   metainfo=$tmp/usr/share/metainfo/$id.metainfo.xml
   validate_metainfo "$metainfo"
@@ -172,6 +179,8 @@ metainfo)
     '<control>keyboard</control>' '<project_license>MIT</project_license>' '<content_rating type="oars-1.1"/>'; do
     grep -qF -- "$text" "$metainfo" || { echo "the metainfo lacks: $text"; exit 1; }
   done
+  summary=$(sed -n 's|^ *<summary>\(.*\)</summary>$|\1|p' "$metainfo")
+  [ -n "$summary" ] && [ ${#summary} -le 35 ] || { echo "the summary has ${#summary} characters: $summary"; exit 1; }
   shots=$(grep -oE '<image>[^<]*</image>' "$metainfo" | sed -E 's|<image>https://pelk\.example\.org/(.*)</image>|\1|')
   readme=$(grep -oE '^!\[[^]]*\]\(docs/screenshot-(raw|tile)\.png\)' "$source/README.md" | sed -E 's/.*\((.*)\)/\1/')
   if [ -z "$shots" ] || [ "$shots" != "$readme" ]; then
@@ -184,20 +193,23 @@ metainfo)
   ;;
 releases)
   # The metainfo's releases made of a changelog: its items joined across
-  # lines and escaped, the dates of each entry, newest first.
-  need appstreamcli
+  # lines and escaped, each entry's first as the paragraph that a release's
+  # description starts with, the dates of each entry, newest first.
+  need appstreamcli appstream-util
   cat >"$tmp/changelog" <<'END'
 pelk (2.0) unstable; urgency=medium
 
   * Tiles of <16> colours & more, on an item
     of two lines.
-  * A second item.
+  * A second item, on two lines
+    as well.
+  * A third.
 
  -- The Pelk developers <pelk@example.org>  Sat, 02 Jan 2027 12:00:00 +0000
 
 pelk (1.9.1) unstable; urgency=low
 
-  * Fixes.
+  * Fixes of 1.9.
 
  -- The Pelk developers <pelk@example.org>  Tue, 9 Nov 2026 08:30:00 +0100
 END
@@ -209,17 +221,16 @@ END
   <releases>
     <release version="2.0" date="2027-01-02">
       <description>
+        <p>Tiles of &lt;16&gt; colours &amp; more, on an item of two lines.</p>
         <ul>
-          <li>Tiles of &lt;16&gt; colours &amp; more, on an item of two lines.</li>
-          <li>A second item.</li>
+          <li>A second item, on two lines as well.</li>
+          <li>A third.</li>
         </ul>
       </description>
     </release>
     <release version="1.9.1" date="2026-11-09">
       <description>
-        <ul>
-          <li>Fixes.</li>
-        </ul>
+        <p>Fixes of 1.9.</p>
       </description>
     </release>
   </releases>
