@@ -311,6 +311,18 @@ deb)
   for f in "${deb_files[@]}"; do
     grep -qE " \./$f\$" "$tmp/contents.txt" || { echo "not in the package: $f"; exit 1; }
   done
+  # Every object of the build carries the control-flow marks of its
+  # architecture that docs/releases.md names: IBT and shadow stacks on amd64,
+  # BTI and pointer authentication on arm64, on Debian 12 too.
+  declare -A flow_marks=([amd64]='x86 feature: IBT, SHSTK' [arm64]='AArch64 feature: BTI, PAC')
+  if [ -n "${flow_marks[$arch]:-}" ]; then
+    mapfile -t objects < <(find "$tmp/package/pelk-$PELK_VERSION" -path '*/obj-*' -name '*.o')
+    [ ${#objects[@]} -gt 0 ] || { echo "no objects in the package's build"; exit 1; }
+    for object in "${objects[@]}"; do
+      readelf -n "$object" | grep -qF "${flow_marks[$arch]}" ||
+        { echo "${object#"$tmp/package/"} lacks the mark ${flow_marks[$arch]}"; exit 1; }
+    done
+  fi
   # Lintian leaves files in the temporary directory; here they go with $tmp.
   TMPDIR=$tmp lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1 || { cat "$tmp/lintian.txt"; exit 1; }
   cat "$tmp/lintian.txt"
