@@ -32,3 +32,13 @@
 
 %cmake_build %{__cmake} --build "%{__cmake_builddir}" %{?_smp_mflags} --verbose
 %cmake_install DESTDIR="%{buildroot}" %{__cmake} --install "%{__cmake_builddir}"
+%__ctest /usr/bin/ctest
+# Fedora's %ctest passes on any option; Debian's rpm 4.18 knows no such
+# form, so this one takes -L, which the recipe gives.
+%ctest(L:) \
+  %{__ctest} \\\
+    --test-dir "%{__cmake_builddir}" \\\
+    --output-on-failure \\\
+    --force-new-ctest-process \\\
+    %{?_smp_mflags} \\\
+    %{**}

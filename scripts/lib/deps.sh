@@ -201,16 +201,15 @@ PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
 PELK_DEBIAN_PACKAGES=(build-essential debhelper dpkg-dev pkgconf)
 # What the tests use besides the build: GoogleTest, libpng and libX11 for the
 # tools, Xvfb and friends for the window tests, valgrind, clang for the fuzzers,
-# the checkers of the manual page, desktop entry, AppStream metainfo
-# (AppStream's and appstream-glib's, and the catalogue composed of it, whose
-# compose reads the scalable icon through GdkPixbuf's SVG loader in
-# librsvg2-common) and Debian package, the Debian
+# the checkers of the manual page, desktop entry, AppStream metainfo (and the
+# catalogue composed of it, whose compose reads the scalable icon through
+# GdkPixbuf's SVG loader in librsvg2-common) and Debian package, the Debian
 # package's build (so all of debian/control's build dependencies are here,
 # as package.builddeps checks), rpm's reader of the RPM's recipe, zip, and GNU
 # time for each stage's largest process.
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
-  man-db desktop-file-utils appstream appstream-util appstream-compose librsvg2-common "${PELK_DEBIAN_PACKAGES[@]}"
+  man-db desktop-file-utils appstream appstream-compose librsvg2-common "${PELK_DEBIAN_PACKAGES[@]}"
   file lintian rpm zip unzip time)
 # A release besides the builds of scripts/web and scripts/build-windows: the
 # Debian package's tools, zip, git for the commit's time; and for its check,
@@ -219,9 +218,11 @@ PELK_RELEASE_PACKAGES=(dpkg-dev file zip git)
 PELK_RELEASE_CHECK_PACKAGES=(diffoscope-minimal python3-debian binutils-multiarch unzip xxd xz-utils)
 # The packages for Fedora and Arch (scripts/package-others): rpmbuild,
 # makepkg and pacman, without which makepkg will not start, bsdtar to read what
-# makepkg makes, and the checkers their recipes run.
+# they make, the libraries of the tests their builds run, the checkers their
+# recipes run, find-debuginfo and what it runs (eu-strip, cpio), and
+# hardening-check.
 PELK_OTHERS_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)" git rpm makepkg pacman-package-manager fakeroot zstd libarchive-tools
-  desktop-file-utils appstream appstream-util)
+  libgtest-dev libpng-dev libx11-dev desktop-file-utils appstream appstream-util debugedit elfutils cpio devscripts)
 # The browser build (Emscripten and its node) and what its tests drive:
 # Chromium, Firefox ESR, and WebKitGTK's WebDriver with its MiniBrowser;
 # Ninja, which builds the page too; npm only where no node with its own npm

@@ -55,6 +55,29 @@ pelk_debian_source() {
   git -C "$pelk_checkout" archive --format=tar "$pelk_commit" debian | tar -C "$dir/pelk-$PELK_VERSION" -x
 }
 
+# pelk_pkgbuild TARBALL PKGBUILD: the Arch recipe for the release TARBALL,
+# with its SHA-256 where packaging/arch/PKGBUILD, which has no tarball to
+# sum, says SKIP.
+pelk_pkgbuild() {
+  local sum
+  sum=$(sha256sum "$1" | cut -d' ' -f1)
+  sed "s/^sha256sums=('SKIP')$/sha256sums=('$sum')/" "$pelk_checkout/packaging/arch/PKGBUILD" >"$2"
+  grep -qx "sha256sums=('$sum')" "$2" || { echo "packaging/arch/PKGBUILD has no sha256sums=('SKIP') to fill in" >&2; return 1; }
+}
+
+# pelk_hardening_check PROGRAM: hardening-check's report on PROGRAM, and
+# whether every line says yes but those that no program built on Debian can
+# pass, whose reasons are in docs/releases.md: control flow integrity and
+# branch protection, which the C library's start files lack, and stack clash
+# protection, which hardening-check finds only in a function whose frame is
+# larger than a page, where Pelk has none.
+pelk_hardening_check() {
+  local report
+  report=$(hardening-check "$1") || true
+  echo "$report"
+  ! grep -vE '^/|: yes|^ (Control flow integrity|Branch Protection): no|^ Stack clash protection: unknown' <<<"$report" >/dev/null
+}
+
 # The package's version: Pelk's, and Debian's revision of its package.
 pelk_debian_version() { dpkg-parsechangelog -l "$pelk_checkout/debian/changelog" -S Version; }
 
