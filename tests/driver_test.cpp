@@ -39,8 +39,8 @@ const std::string BANNER =
     "https://pelk.example.org/\n";
 const std::string QUIT_MESSAGES = "\n" + BANNER;
 constexpr int DEFAULT_TIMEOUT_MS = 10000;
-// Time the running viewer gets after SDL has taken over SIGTERM, before the
-// quit request is sent.
+// Time the program runs once it catches SIGTERM, before the quit request is
+// sent.
 constexpr milliseconds SETTLE_TIME(300);
 
 std::string usage(const std::string& argument_0) { return BANNER + "\nusage: " + argument_0 + " filename\n"; }
@@ -87,9 +87,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return result;
 }
 
-// Whether the child catches SIGTERM by now. SDL installs that handler when
-// its video subsystem starts, and turns the signal into a quit request. An
-// emulator (qemu-user) catches every signal itself from its start, SIGUSR2
+// Whether the child catches SIGTERM by now. Pelk installs its own handler
+// before SDL starts, and SDL leaves it in place; a request it notes ends the
+// viewer at its next frame, however early it came. An emulator (qemu-user) catches every signal itself from its start, SIGUSR2
 // too, which SDL leaves alone: there the mask tells nothing of the program,
 // but the file shown does, which Pelk opens once SDL has started.
 bool catches_quit(pid_t pid, const fs::path& shown)

@@ -439,6 +439,42 @@ TEST_F(hostile, PagingThroughEveryPageLeavesTheFileUnchanged)
     expect_unchanged(before, path);
 }
 
+// Starts the real program on path, its outputs to /dev/null; with
+// quit_ignored, from a shell that ignores SIGINT and SIGTERM, as a script
+// that starts it in the background does.
+pid_t start_program(const fs::path& path, bool quit_ignored)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> arguments = {PELK_BINARY, path.string()};
+    if (quit_ignored)
+        arguments.insert(arguments.begin(), {"/bin/sh", "-c", "trap '' INT TERM; exec \"$0\" \"$1\""});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(error, 0) << std::strerror(error);
+    return error == 0 ? pid : 0;
+}
+
+// The descriptor of the shown file once the program has opened it, which it
+// does once SDL has started: by then it has taken its signals.
+int opened_descriptor(pid_t pid, const fs::path& path, std::chrono::steady_clock::time_point deadline)
+{
+    int fd = -1;
+    while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fd = descriptor_of(pid, path);
+    }
+    EXPECT_GE(fd, 0) << "the program never opened the file";
+    return fd;
+}
+
 // The real program: it holds the file open read-only while it runs, and a
 // quit request, SIGTERM or SIGINT, ends it with status 0 and the file as it
 // was.
@@ -451,26 +487,11 @@ TEST_F(hostile, ProgramOpensTheFileReadOnlyAndLeavesItUnchanged)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     for (const int request : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(request));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::string program = PELK_BINARY;
-        std::string argument = path.string();
-        char* argv[] = {program.data(), argument.data(), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, PELK_BINARY, &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-
+        const pid_t pid = start_program(path, false);
+        ASSERT_NE(pid, 0);
         using namespace std::chrono_literals;
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        int fd = -1;
-        while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-            fd = descriptor_of(pid, path);
-        }
-        EXPECT_GE(fd, 0) << "the program never opened the file";
-        if (fd >= 0)
+        if (const int fd = opened_descriptor(pid, path, deadline); fd >= 0)
             expect_read_only(descriptor_flags(pid, fd));
 
         // The request is repeated in case one came before the window was up.
@@ -489,6 +510,35 @@ TEST_F(hostile, ProgramOpensTheFileReadOnlyAndLeavesItUnchanged)
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         expect_unchanged(before, path);
+    }
+}
+
+// Started with SIGINT and SIGTERM ignored, the program leaves them so: both,
+// sent while it runs, leave it running.
+TEST_F(hostile, ProgramStartedWithQuitSignalsIgnoredKeepsRunningAtThem)
+{
+    if (const std::string why = why_program_cannot_start(PELK_BINARY); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path path = make_watched_file(directory / "shown.bin", pseudo_random_bytes(PAGE, 6));
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const pid_t pid = start_program(path, true);
+    ASSERT_NE(pid, 0);
+    using namespace std::chrono_literals;
+    opened_descriptor(pid, path, std::chrono::steady_clock::now() + 20s);
+    // The viewer looks for a request at every frame, many times a second.
+    int status = 0;
+    pid_t done = 0;
+    for (int round = 0; round < 5 && done == 0; ++round) {
+        kill(pid, SIGINT);
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 10 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+            std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(done, 0) << "the program ended, status " << status;
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     }
 }
 

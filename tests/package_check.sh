@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of what users get:
-# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|builddeps|deb|installed|tarball|version|reproducible
+# package_check.sh BUILD_DIR install|man|desktop|icons|metainfo|releases|compose|recipes|builddeps|deb|installed|tarball|copied|version|watch|reproducible
 # A check whose tool is not installed says which and ends with 77 (skipped).
 set -euo pipefail
 build=$1
@@ -31,9 +31,12 @@ fi
 # committed (of the files git knows). git stash create refreshes the index
 # that it reads, under the index's lock, which the checks that run side by
 # side would take from one another in a checkout with changes: each reads a
-# copy of its own.
+# copy of its own. That copy is refreshed first: in a checkout copied with
+# cp -r, or whose files' times changed, the index's stat data are stale and
+# git stash create fails on them.
 commit_as_it_stands() {
   cp "$(git -C "$source" rev-parse --path-format=absolute --git-path index)" "$tmp/index"
+  GIT_INDEX_FILE=$tmp/index git -C "$source" update-index -q --refresh
   pelk_commit=$(GIT_INDEX_FILE=$tmp/index git -C "$source" stash create)
   pelk_commit=${pelk_commit:-HEAD}
 }
@@ -49,8 +52,18 @@ make_deb() {
   commit_as_it_stands
   pelk_source_tarball "$tmp/pelk.tar.gz"
   pelk_debian_package "$tmp/pelk.tar.gz" "$dir" "${cross[@]}" || exit 1
-  deb=$dir/pelk_$(pelk_debian_version)_$arch.deb
-  [ -f "$deb" ] || { echo "no $deb"; ls "$dir"; exit 1; }
+  # The one .deb beside its debug symbols' whatever its name and version:
+  # the checks compare those with their own.
+  mapfile -t debs < <(find "$dir" -maxdepth 1 -name '*.deb' ! -name '*-dbgsym_*')
+  [ ${#debs[@]} -eq 1 ] || { echo "not one .deb built:"; ls "$dir"; exit 1; }
+  deb=${debs[0]}
+}
+
+# deb_field_is FIELD VALUE: the package's control field FIELD is VALUE.
+deb_field_is() {
+  local got
+  got=$(dpkg-deb -f "$deb" "$1")
+  [ "$got" = "$2" ] || { echo "the package's $1 is $got, not $2"; exit 1; }
 }
 
 formats=('[raw:1bpp hi]' '[raw:2bpp hi]' '[raw:2bpp lo]' '[raw:4bpp hi]' '[raw:4bpp lo]' '[raw:byte]'
@@ -87,13 +100,19 @@ need() {
   done
 }
 
-# appstreamcli's report on the metainfo FILE: no error and no warning (its
-# notes, which differ from one version of AppStream to the next, are shown).
+# The metainfo FILE as both of its validators take it, with no error and no
+# warning: AppStream's appstreamcli (its notes, which differ from one version
+# of AppStream to the next, are shown), and appstream-glib's stricter
+# appstream-util, which Fedora's packages run, on its style too (it reads
+# only files named as metainfo is).
 validate_metainfo() {
   local out
   out=$(appstreamcli validate --pedantic --no-net --no-color "$1" 2>&1) || { echo "$out"; exit 1; }
   if grep -qE '^[EW]: ' <<<"$out"; then echo "$out"; exit 1; fi
   grep -E '^[IP]: ' <<<"$out" || true
+  mkdir -p "$tmp/validate"
+  cp "$1" "$tmp/validate/$id.metainfo.xml"
+  out=$(appstream-util validate --nonet "$tmp/validate/$id.metainfo.xml" 2>&1) || { echo "$out"; exit 1; }
 }
 
 case $2 in
@@ -148,10 +167,11 @@ icons)
   done
   ;;
 metainfo)
-  # Valid to the letter; named as the desktop entry and icons are; the
+  # Valid to the letter; named as the desktop entry and icons are; a summary
+  # that software centres show whole (Flathub's 35 characters at most); the
   # screenshots the README's, under the project's home; its releases the
   # changelog's, newest first.
-  need appstreamcli
+  need appstreamcli appstream-util
   install_into "$tmp"
   metainfo=$tmp/usr/share/metainfo/$id.metainfo.xml
   validate_metainfo "$metainfo"
@@ -159,6 +179,8 @@ metainfo)
     '<control>keyboard</control>' '<project_license>MIT</project_license>' '<content_rating type="oars-1.1"/>'; do
     grep -qF -- "$text" "$metainfo" || { echo "the metainfo lacks: $text"; exit 1; }
   done
+  summary=$(sed -n 's|^ *<summary>\(.*\)</summary>$|\1|p' "$metainfo")
+  [ -n "$summary" ] && [ ${#summary} -le 35 ] || { echo "the summary has ${#summary} characters: $summary"; exit 1; }
   shots=$(grep -oE '<image>[^<]*</image>' "$metainfo" | sed -E 's|<image>https://pelk\.example\.org/(.*)</image>|\1|')
   readme=$(grep -oE '^!\[[^]]*\]\(docs/screenshot-(raw|tile)\.png\)' "$source/README.md" | sed -E 's/.*\((.*)\)/\1/')
   if [ -z "$shots" ] || [ "$shots" != "$readme" ]; then
@@ -171,20 +193,23 @@ metainfo)
   ;;
 releases)
   # The metainfo's releases made of a changelog: its items joined across
-  # lines and escaped, the dates of each entry, newest first.
-  need appstreamcli
+  # lines and escaped, each entry's first as the paragraph that a release's
+  # description starts with, the dates of each entry, newest first.
+  need appstreamcli appstream-util
   cat >"$tmp/changelog" <<'END'
 pelk (2.0) unstable; urgency=medium
 
   * Tiles of <16> colours & more, on an item
     of two lines.
-  * A second item.
+  * A second item, on two lines
+    as well.
+  * A third.
 
  -- The Pelk developers <pelk@example.org>  Sat, 02 Jan 2027 12:00:00 +0000
 
 pelk (1.9.1) unstable; urgency=low
 
-  * Fixes.
+  * Fixes of 1.9.
 
  -- The Pelk developers <pelk@example.org>  Tue, 9 Nov 2026 08:30:00 +0100
 END
@@ -196,17 +221,16 @@ END
   <releases>
     <release version="2.0" date="2027-01-02">
       <description>
+        <p>Tiles of &lt;16&gt; colours &amp; more, on an item of two lines.</p>
         <ul>
-          <li>Tiles of &lt;16&gt; colours &amp; more, on an item of two lines.</li>
-          <li>A second item.</li>
+          <li>A second item, on two lines as well.</li>
+          <li>A third.</li>
         </ul>
       </description>
     </release>
     <release version="1.9.1" date="2026-11-09">
       <description>
-        <ul>
-          <li>Fixes.</li>
-        </ul>
+        <p>Fixes of 1.9.</p>
       </description>
     </release>
   </releases>
@@ -275,14 +299,30 @@ builddeps)
 deb)
   make_deb
   dpkg-deb -f "$deb" Package Version Architecture Depends
-  [ "$(dpkg-deb -f "$deb" Package)" = pelk ] && [ "$(dpkg-deb -f "$deb" Version)" = "$(pelk_debian_version)" ] &&
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]
+  # Pelk's version is project()'s; only the Debian revision is the
+  # changelog's own.
+  debian_version=$(pelk_debian_version)
+  deb_field_is Package pelk
+  deb_field_is Version "$PELK_VERSION-${debian_version##*-}"
+  deb_field_is Architecture "$arch"
   dpkg-deb -f "$deb" Depends | grep -qE '(^|, )libsdl1\.2debian( \(>= 1\.2\.15\))?(,|$)' ||
     { echo "no dependency on libsdl1.2debian"; exit 1; }
   dpkg-deb -c "$deb" >"$tmp/contents.txt"
   for f in "${deb_files[@]}"; do
     grep -qE " \./$f\$" "$tmp/contents.txt" || { echo "not in the package: $f"; exit 1; }
   done
+  # Every object of the build carries the control-flow marks of its
+  # architecture that docs/releases.md names: IBT and shadow stacks on amd64,
+  # BTI and pointer authentication on arm64, on Debian 12 too.
+  declare -A flow_marks=([amd64]='x86 feature: IBT, SHSTK' [arm64]='AArch64 feature: BTI, PAC')
+  if [ -n "${flow_marks[$arch]:-}" ]; then
+    mapfile -t objects < <(find "$tmp/package/pelk-$PELK_VERSION" -path '*/obj-*' -name '*.o')
+    [ ${#objects[@]} -gt 0 ] || { echo "no objects in the package's build"; exit 1; }
+    for object in "${objects[@]}"; do
+      readelf -n "$object" | grep -qF "${flow_marks[$arch]}" ||
+        { echo "${object#"$tmp/package/"} lacks the mark ${flow_marks[$arch]}"; exit 1; }
+    done
+  fi
   # Lintian leaves files in the temporary directory; here they go with $tmp.
   TMPDIR=$tmp lintian --fail-on error "$deb" >"$tmp/lintian.txt" 2>&1 || { cat "$tmp/lintian.txt"; exit 1; }
   cat "$tmp/lintian.txt"
@@ -336,6 +376,21 @@ tarball)
   [ -z "$written" ] || { echo "the build wrote into the source:"; echo "$written"; exit 1; }
   chmod -R u+w "$copy"
   ;;
+copied)
+  # A checkout copied with cp -r, as into a container, whose index's stat
+  # data are then those of other files: the tarball's check passes there,
+  # as the .deb's do, which take the checkout as it stands the same way.
+  # The checkout as it stands, with no change of its own, in a repository of
+  # its own that is then copied.
+  git -C "$source" rev-parse --git-dir >/dev/null 2>&1 ||
+    { echo "skipped: the tarball is made from what git holds, and $source is no git checkout"; exit 77; }
+  commit_as_it_stands
+  git init -q "$tmp/checkout"
+  git -C "$source" push -q "$tmp/checkout" "$pelk_commit:refs/heads/checked"
+  git -C "$tmp/checkout" checkout -q checked
+  cp -r "$tmp/checkout" "$tmp/copy"
+  bash "$tmp/copy/tests/package_check.sh" "$build" tarball
+  ;;
 version)
   # The documents, which name the version in words, name project()'s, and
   # Debian's changelog a revision of it: FILE:LINE.
@@ -343,7 +398,10 @@ version)
   debian_version=$(pelk_debian_version)
   [ "${debian_version%-*}" = "$PELK_VERSION" ] ||
     { echo "debian/changelog's version $debian_version is not of Pelk $PELK_VERSION"; exit 1; }
-  checks=("docs/pelk.1:^\\.TH PELK 1 [^ ]* \"Pelk $v\""
+  # The manual page is dated as its release in the changelog, which the
+  # metainfo's releases come from.
+  released=$(date -u -d "$(dpkg-parsechangelog -l "$source/docs/changelog" -S Date)" +%F)
+  checks=("docs/pelk.1:^\\.TH PELK 1 $released \"Pelk $v\""
     "docs/pelk.1:the version, $v\\.$"
     "docs/pelk.1:^Pelk v$v by the Pelk developers"
     "docs/changelog:^pelk ($v) "
@@ -356,6 +414,20 @@ version)
   for check in "${checks[@]}"; do
     grep -q -- "${check#*:}" "$source/${check%%:*}" ||
       { echo "${check%%:*} has no line that matches ${check#*:}"; exit 1; }
+  done
+  ;;
+watch)
+  # debian/watch looks for the tarball where the recipes take it from: its
+  # folder and pattern, with this version, name the recipes' sources.
+  read -r folder pattern < <(sed -n '2p' "$source/debian/watch")
+  watched=$folder${pattern//@ANY_VERSION@/$PELK_VERSION}
+  watched=${watched//@ARCHIVE_EXT@/.tar.gz}
+  url=$(sed -n 's/^URL: *//p' "$source/$PELK_RPM_RECIPE")
+  rpm_source=$(sed -n 's/^Source0: *//p' "$source/$PELK_RPM_RECIPE" |
+    sed -e "s|%{url}|$url|" -e 's|%{name}|pelk|' -e "s|%{version}|$PELK_VERSION|")
+  arch_source=$(cd "$source/packaging/arch" && bash -c '. ./PKGBUILD && echo "${source[0]}"')
+  for got in "$rpm_source" "$arch_source"; do
+    [ "$got" = "$watched" ] || { echo "debian/watch finds $watched, a recipe takes $got"; exit 1; }
   done
   ;;
 reproducible)

@@ -502,42 +502,55 @@ TEST_F(viewer, TheEndOfTheLargestFileShowsRowsPastItBlank)
 // Coming back to a place seen a while ago, the oldest pages held are the
 // rest of the frame itself: a frame reads its missing pages without letting
 // go of those it holds, so that it reads no page twice, nor one it held when
-// it began. The flow of a look at width 4096, a frame of 12 pages, with a
-// budget of 20.
+// it began. Each case is the flow of a look at width 4096, a frame of 12
+// pages.
+const struct {
+    const char* what;
+    size_t size;
+    uint32_t budget;
+    std::vector<KeyCode> keys;
+} frame_read_cases[] = {
+    {"down, to the end, up and back to the start", 48 * size_t(PAGE_SIZE), 20,
+     {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN,
+      KEY_DOWN, KEY_LAST, KEY_PAGE_UP, KEY_PAGE_UP, KEY_PAGE_UP, KEY_START}},
+    // The frame's last row begins in the file's last page and stands alone
+    // there: the frame holds that page too.
+    {"a last row alone in a part page", 47 * size_t(PAGE_SIZE) + 100, 13, {KEY_END, KEY_START, KEY_END}},
+};
+
 TEST_F(viewer, AFrameReadsEachPageItLacksOnceAndNoneItHolds)
 {
-    CookieFile file;
-    file.bytes = pseudo_random_bytes(48 * size_t(PAGE_SIZE), 12);
-    const BudgetOf budget(20);
-    cache_file = cookie_open(file);
-    ASSERT_EQ(cache_open(), 0);
-    opened = true;
-    start(file_size, MODE_RAW, 5, 4096, 0);
-    std::vector<KeyCode> keys(12, KEY_DOWN);
-    keys.push_back(KEY_LAST);
-    keys.insert(keys.end(), 3, KEY_PAGE_UP);
-    keys.push_back(KEY_START);
-    for (size_t i = 0; i <= keys.size(); ++i) {
-        std::vector<uint32_t> held;
-        for (uint32_t page = 0; page < page_count; ++page)
-            if (page_read(page))
-                held.push_back(page);
-        file.reads.clear();
-        viewer_draw_frame(&state);
-        std::vector<uint32_t> read;
-        for (const CookieRead& r : file.reads)
-            read.push_back(uint32_t(r.position / PAGE_SIZE));
-        std::sort(read.begin(), read.end());
-        EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end()) << "frame " << i;
-        std::vector<uint32_t> both;
-        std::set_intersection(read.begin(), read.end(), held.begin(), held.end(), std::back_inserter(both));
-        EXPECT_TRUE(both.empty()) << "frame " << i << " reads " << both.size() << " pages it held";
-        if (i < keys.size())
-            press({keys[i]});
+    for (const auto& c : frame_read_cases) {
+        SCOPED_TRACE(c.what);
+        CookieFile file;
+        file.bytes = pseudo_random_bytes(c.size, 12);
+        const BudgetOf budget(c.budget);
+        cache_file = cookie_open(file);
+        ASSERT_EQ(cache_open(), 0);
+        opened = true;
+        start(file_size, MODE_RAW, 5, 4096, 0);
+        for (size_t i = 0; i <= c.keys.size(); ++i) {
+            std::vector<uint32_t> held;
+            for (uint32_t page = 0; page < page_count; ++page)
+                if (page_read(page))
+                    held.push_back(page);
+            file.reads.clear();
+            viewer_draw_frame(&state);
+            std::vector<uint32_t> read;
+            for (const CookieRead& r : file.reads)
+                read.push_back(uint32_t(r.position / PAGE_SIZE));
+            std::sort(read.begin(), read.end());
+            EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end()) << "frame " << i;
+            std::vector<uint32_t> both;
+            std::set_intersection(read.begin(), read.end(), held.begin(), held.end(), std::back_inserter(both));
+            EXPECT_TRUE(both.empty()) << "frame " << i << " reads " << both.size() << " pages it held";
+            if (i < c.keys.size())
+                press({c.keys[i]});
+        }
+        // The cache's stream reads file, which goes at the end of this scope.
+        cache_close();
+        opened = false;
     }
-    // The cache's stream reads file, which goes at the end of this scope.
-    cache_close();
-    opened = false;
 }
 
 // Marks along the keys (as pelk_snapshot's pictures): each is called once the

@@ -91,13 +91,11 @@ self.addEventListener("fetch", event => {
   const key = url === place ? place + "index.html" : url;
   if (event.request.method !== "GET")
     return;
-  // Looked up in this build's cache only, which it does not make again once
-  // a later build has dropped it.
-  if (kept.has(key))
-    event.respondWith(caches.match(key, {cacheName: cache_name})
+  // This build's files are looked up in its own cache only, which it does not
+  // make again once a later build has dropped it; another build's, named
+  // after it, in any, for a page of that build that this one took over.
+  const own = kept.has(key);
+  if (own || (key.startsWith(place) && /^(pelk|page)-[0-9a-f]+\.(js|wasm)$/.test(key.slice(place.length))))
+    event.respondWith(caches.match(key, own ? {cacheName: cache_name} : {})
       .then(response => response || fetch(event.request)));
-  // Another build's file, named after it, for a page of that build that was
-  // loading when this one took over.
-  else if (key.startsWith(place) && /^(pelk|page)-[0-9a-f]+\.(js|wasm)$/.test(key.slice(place.length)))
-    event.respondWith(caches.match(key).then(response => response || fetch(event.request)));
 });
