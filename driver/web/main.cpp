@@ -101,6 +101,10 @@ EM_JS(int, read_ahead_state, (), {
     return !ahead ? 0 : !ahead.settled ? 1 : ahead.bytes ? 2 : 3;
 });
 EM_JS(void, forget_read_ahead, (), { Module.pelkAhead = null; });
+// The cache's budget of pages for the next file: PAGE_BUDGET, or the one a
+// test set in Module.pelkPageBudget, small enough that a screen and the next
+// one do not fit, which PAGE_BUDGET always holds.
+EM_JS(uint32_t, page_budget, (uint32_t standard), { return Module.pelkPageBudget || standard; });
 EM_JS(double, file_length, (), { return Module.pelkFile.size; });
 EM_JS(int, another_file_waits, (), { return Module.pelkNext ? 1 : 0; });
 // Waits for the browser's next frame; when idle (nothing shown, nothing to
@@ -332,6 +336,7 @@ int run_viewer()
 extern "C" EMSCRIPTEN_KEEPALIVE int pelk_view(const char* name)
 {
     start_reads();
+    cache_page_budget = page_budget(PAGE_BUDGET);
     cache_file = open_file_stream();
     if (!cache_file) {
         std::perror(name);

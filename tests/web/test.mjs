@@ -6,6 +6,7 @@
 // still loading are shown one viewer at a time, and a page opened from disk
 // says it must be served (in Firefox, which lets it load pelk.wasm, it works).
 // Keys whose events come a frame apart act once each, with their character.
+// A page budget without room for the next screen reads nothing ahead.
 // The served page logs no error and no request fails. A new release whose
 // files are not its own never replaces the old one; one that is waits until
 // a page's button switches to it. A browser that refuses the page's
@@ -253,6 +254,41 @@ async function from_disk(browser) {
         !said.text.includes("Open one above"),
         "a page opened from disk says it must be served, and how", JSON.stringify(said));
   check(await page.evaluate(() => document.title === "Pelk"), "a page opened from disk shows no file");
+  await page.close();
+}
+
+// A budget of pages too small for a screen and the next one beside it
+// (Module.pelkPageBudget, which only tests set): the page reads nothing ahead
+// and keeps the shown screen's pages; with room, exactly, it reads the next
+// screen ahead and still keeps the shown one's. sparse.bin at 256 wide: the
+// start view is page 0, the screen after a Page Down pages 0 and 1, the one
+// after it pages 1 and 2. After each step's keys, the pages and the slices
+// read since the file was opened.
+const budget_steps = [[], ["pgdn"], ["+"], ["pgdn"]];
+const budget_cases = [
+  {budget: 2, label: "a budget without room for the next screen", reads: [[1, 1], [2, 2], [2, 2], [3, 3]]},
+  {budget: 4, label: "a budget with just room for the next screen", reads: [[2, 2], [3, 3], [3, 3], [3, 3]]},
+];
+
+async function small_budget(browser, url) {
+  const page = await open_page(browser, url);
+  for (const {budget, label, reads} of budget_cases) {
+    await page.evaluate(budget => { Module.pelkPageBudget = budget; }, budget);
+    await choose(page, path.join(work, "sparse.bin"));
+    await wait_shown(page, "sparse.bin");
+    const pressed = [];
+    for (const [n, keys] of budget_steps.entries()) {
+      await press_all(page, keys);
+      pressed.push(...keys);
+      const step = `${label}, after ${pressed.join(" ") || "no key"}`;
+      await expect_picture(page, "sparse.bin", pressed, step);
+      await wait_until(page, pages => Module.pelkReads.pages >= pages, reads[n][0]).catch(() => {});
+      const read = await page.evaluate(() => [Module.pelkReads.pages, Module.pelkReads.slices]);
+      check(JSON.stringify(read) === JSON.stringify(reads[n]), `${step}: the pages and slices read`,
+            JSON.stringify({read, expected: reads[n]}));
+    }
+    await escape(page);
+  }
   await page.close();
 }
 
@@ -694,6 +730,7 @@ const tests = [
   {run: from_disk},
   {run: split_events},
   {run: view_as_text},
+  {run: small_budget},
   {run: on_a_static_host},
   {run: older_types},
   {run: broken_release},
