@@ -1,13 +1,16 @@
 // Writes Pelk's icon, the eye that the title corner shows, in the title
 // corner's highlight on its background, to the files named: an SVG, and PNGs
-// of the sizes given, for home screens and icon themes that want pixels. The
-// page's build runs it under node, the desktop's build on the build machine.
+// of the sizes given, for home screens and icon themes that want pixels; a
+// maskable PNG keeps the eye within the circle of 80 % of its side that a
+// launcher's mask may leave. The page's build runs it under node, the
+// desktop's build on the build machine.
 #include "core/render/chrome.h"
 #include "core/render/draw.h"
 #include "platform/sdl/palette.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -18,6 +21,9 @@ constexpr int CELLS = 10;
 constexpr int MAX_PNG_SIZE = 4096;
 constexpr uint8_t ICON_BACKGROUND = TEXT_BACKGROUND;
 constexpr uint8_t ICON_EYE = HIGHLIGHT;
+// A maskable icon's safe zone: the circle at its middle whose diameter is 80 %
+// of its side.
+constexpr double SAFE_DIAMETER = 0.8;
 
 // Whether the cell at x, y (0 to 9, the glyph from 1 to 8) is the eye's.
 bool eye_at(int x, int y)
@@ -73,13 +79,33 @@ void put_chunk(std::vector<uint8_t>* png, const char* type, const std::vector<ui
     put_u32(png, crc32_of(png->data() + start, png->size() - start));
 }
 
+// Whether every pixel of the eye, drawn in cells of cell pixels in the middle
+// of a square of size pixels, lies within the safe circle.
+bool eye_is_safe(int size, int cell)
+{
+    const double radius = SAFE_DIAMETER * size / 2, middle = size / 2.0;
+    const int margin = (size - cell * CELLS) / 2;
+    for (int y = 0; y < CELLS; ++y)
+        for (int x = 0; x < CELLS; ++x)
+            for (const int corner : {0, 1, 2, 3}) {
+                const double dx = margin + (x + corner % 2) * cell - middle;
+                const double dy = margin + (y + corner / 2) * cell - middle;
+                if (eye_at(x, y) && dx * dx + dy * dy > radius * radius)
+                    return false;
+            }
+    return true;
+}
+
 // A PNG of SIZE x SIZE pixels and two colours, a bit a pixel, its rows in
 // zlib's stored blocks: the icon is a few KB either way, and needs no
 // compressor here. Each cell is a whole number of pixels, so that the eye
 // stays crisp at any size; what the cells leave is background, around them.
-std::vector<uint8_t> icon_png(int size)
+// A maskable one has the largest cells that keep the eye in the safe circle.
+std::vector<uint8_t> icon_png(int size, bool maskable)
 {
-    const int cell = size / CELLS;
+    int cell = size / CELLS;
+    while (maskable && cell > 1 && !eye_is_safe(size, cell))
+        --cell;
     const int margin = (size - cell * CELLS) / 2;
     const int row_bytes = (size + 7) / 8;
     std::vector<uint8_t> rows;
@@ -139,13 +165,18 @@ int parse_size(const char* text)
 
 } // namespace
 
+// Whether the PNG whose arguments start at argv[i] is maskable.
+bool maskable_at(char** argv, int i) { return std::strcmp(argv[i], "--maskable") == 0; }
+
 int main(int argc, char** argv)
 {
-    int valid = argc >= 2 && argc % 2 == 0;
-    for (int i = 2; valid && i < argc; i += 2)
-        valid = parse_size(argv[i + 1]) != 0;
+    int valid = argc >= 2;
+    for (int i = 2; valid && i < argc; i += 2) {
+        i += maskable_at(argv, i);
+        valid = i + 1 < argc && parse_size(argv[i + 1]) != 0;
+    }
     if (!valid) {
-        std::fprintf(stderr, "usage: pelk_icon ICON.svg [ICON.png SIZE]...\n"
+        std::fprintf(stderr, "usage: pelk_icon ICON.svg [[--maskable] ICON.png SIZE]...\n"
                              "(SIZE: %d to %d pixels)\n", CELLS, MAX_PNG_SIZE);
         return 1;
     }
@@ -157,7 +188,9 @@ int main(int argc, char** argv)
         return 1;
     }
     for (int i = 2; i < argc; i += 2) {
-        const std::vector<uint8_t> bytes = icon_png(parse_size(argv[i + 1]));
+        const bool maskable = maskable_at(argv, i);
+        i += maskable;
+        const std::vector<uint8_t> bytes = icon_png(parse_size(argv[i + 1]), maskable);
         FILE* png = std::fopen(argv[i], "wb");
         const bool written = png && std::fwrite(bytes.data(), 1, bytes.size(), png) == bytes.size();
         if (!png || std::fclose(png) != 0 || !written) {

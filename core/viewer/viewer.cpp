@@ -236,6 +236,20 @@ void viewer_apply_key(ViewerState* state, KeyCode key)
         }
 }
 
+void viewer_go_to(ViewerState* state, ViewMode to_mode, uint32_t format, uint32_t width, uint32_t offset)
+{
+    mode = to_mode;
+    (mode == MODE_TILE ? current_tile_format : current_raw_format) = format;
+    state->layout = compute_layout();
+    // "," "." "<" and ">" reach every whole multiple of the width's unit from
+    // one unit to the widest, and no other width; a tie goes to the wider.
+    const uint32_t unit = state->layout.width_unit, widest = state->layout.max_width;
+    current_width() = std::clamp((std::min(width, widest) + unit / 2) / unit * unit, unit, widest);
+    // "+" and "-" reach every offset up to file_size.
+    state->offset = std::min(offset, file_size);
+    state->dirty = true;
+}
+
 int viewer_run()
 {
     ViewerState state;

@@ -1,5 +1,6 @@
 // The viewer loop: draws a frame, reads a key, applies its command.
 #pragma once
+#include "core/formats/formats.h"
 #include "platform/sdl/platform.h"
 
 #include <cstdint>
@@ -27,6 +28,10 @@ void viewer_start(ViewerState* state);
 void viewer_draw_frame(ViewerState* state);
 // Applies one key's command; keys without a command change nothing.
 void viewer_apply_key(ViewerState* state, KeyCode key);
+// Goes to a view in one step: the mode, the format of that mode (an index
+// into its table), its width and the first byte, the width and offset taken
+// to the nearest that the keys reach, so that the frame is one that keys show.
+void viewer_go_to(ViewerState* state, ViewMode to_mode, uint32_t format, uint32_t width, uint32_t offset);
 // 0 when input_get_key yields KEY_QUIT; 1 after a frame that found the page
 // cache failed (cache_failed), which has said why.
 int viewer_run();

@@ -15,7 +15,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <strings.h>
 #include <sys/types.h>
 
 namespace {
@@ -259,12 +265,98 @@ int look_ahead(const ViewerState& viewer, bool back, bool* tried)
     return 0;
 }
 
+// A view's address, as the page's links carry it after their "#": the first
+// byte in hex as the address column shows it, the format by the short name of
+// this table, and the width in pixels, such as 012000,genesis4,256.
+struct AddressName {
+    ViewMode mode;
+    uint32_t key; // the format's key in its table
+    const char* name;
+};
+
+// mode, key, name
+constexpr AddressName address_names[] = {
+    {MODE_RAW, 1, "raw1"},   {MODE_RAW, 2, "raw2"},   {MODE_RAW, 3, "raw2lo"},  {MODE_RAW, 4, "raw4"},
+    {MODE_RAW, 5, "raw4lo"}, {MODE_RAW, 6, "raw8"},   {MODE_TILE, 1, "tile1"},  {MODE_TILE, 2, "snes2"},
+    {MODE_TILE, 3, "nes2"},  {MODE_TILE, 4, "snes4"}, {MODE_TILE, 5, "genesis4"}, {MODE_TILE, 6, "tile8"},
+    {MODE_TILE, 7, "snes8"},
+};
+static_assert(std::size(address_names) == RAW_FORMAT_COUNT + TILE_FORMAT_COUNT, "each format has an address name");
+
+uint32_t format_key(ViewMode of, uint32_t format)
+{
+    return of == MODE_TILE ? tile_formats[format].key : raw_formats[format].key;
+}
+
+const char* address_name(ViewMode of, uint32_t format)
+{
+    for (const AddressName& entry : address_names)
+        if (entry.mode == of && entry.key == format_key(of, format))
+            return entry.name;
+    return "";
+}
+
+// The number at *text in base up to the next ',' or the end, clamped to
+// UINT32_MAX; 0 where it has no digits or anything else (a sign, a space).
+int read_number(const char** text, int base, uint32_t* value)
+{
+    if (!(base == 16 ? std::isxdigit(uint8_t(**text)) : std::isdigit(uint8_t(**text))))
+        return 0;
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(*text, &end, base);
+    if (*end && *end != ',')
+        return 0;
+    *value = uint32_t(std::min<unsigned long long>(number, UINT32_MAX));
+    *text = *end ? end + 1 : end;
+    return 1;
+}
+
+// Goes to the view of an address (OFFSET,FORMAT,WIDTH, the format's name in
+// any case); 0, with the view unchanged, where the text is not one.
+int go_to_address(ViewerState* viewer, const char* text)
+{
+    uint32_t offset, width;
+    if (!read_number(&text, 16, &offset))
+        return 0;
+    const char* comma = std::strchr(text, ',');
+    if (!comma)
+        return 0;
+    const std::string_view name(text, size_t(comma - text));
+    text = comma + 1;
+    if (!read_number(&text, 10, &width) || *text)
+        return 0;
+    for (const AddressName& entry : address_names) {
+        const bool tile = entry.mode == MODE_TILE;
+        const uint32_t count = tile ? TILE_FORMAT_COUNT : RAW_FORMAT_COUNT;
+        if (name.size() != std::strlen(entry.name) || strncasecmp(name.data(), entry.name, name.size()))
+            continue;
+        for (uint32_t format = 0; format < count; ++format)
+            if (format_key(entry.mode, format) == entry.key) {
+                viewer_go_to(viewer, entry.mode, format, width, offset);
+                return 1;
+            }
+    }
+    return 0;
+}
+
+// The address of a view the page wants shown (Module.pelkGoTo: a link's, or
+// one the page kept for the file), taken once, into address; 0 when none.
+EM_JS(int, take_wanted_address, (char* address, int size), {
+    const wanted = Module.pelkGoTo;
+    Module.pelkGoTo = null;
+    if (!wanted)
+        return 0;
+    stringToUTF8(wanted, address, size);
+    return 1;
+});
+
 // Tells the page, through Module.pelkViewShown if it sets it, the view's
 // first byte, its format's name and its width, as the address column and the
-// status line show them, so that it can give them as text.
-EM_JS(void, tell_view, (uint32_t offset, const char* name, uint32_t width), {
+// status line show them, so that it can give them as text, and the format's
+// name in an address.
+EM_JS(void, tell_view, (uint32_t offset, const char* name, uint32_t width, const char* address_name), {
     if (Module.pelkViewShown)
-        Module.pelkViewShown(offset >>> 0, UTF8ToString(name), width >>> 0);
+        Module.pelkViewShown(offset >>> 0, UTF8ToString(name), width >>> 0, UTF8ToString(address_name));
 });
 
 // What the page was told last.
@@ -278,12 +370,13 @@ struct ViewTold {
 void tell_view_when_changed(const ViewerState& viewer, ViewTold* told)
 {
     const bool tile = mode == MODE_TILE;
+    const uint32_t format = tile ? current_tile_format : current_raw_format;
     const ViewTold now = {viewer.offset, tile ? tile_formats[current_tile_format].name : raw_formats[current_raw_format].name,
                           tile ? tile_formats[current_tile_format].width : raw_formats[current_raw_format].width};
     if (told->name == now.name && told->offset == now.offset && told->width == now.width)
         return;
     *told = now;
-    tell_view(now.offset, now.name, now.width);
+    tell_view(now.offset, now.name, now.width, address_name(mode, format));
 }
 
 // The desktop's loop, but a turn takes every key that came since the last
@@ -301,7 +394,10 @@ int run_viewer()
     // Whether the view last moved back, and whether the screen shown has
     // been looked ahead of.
     bool back = false, looked_ahead = false;
+    char address[64];
     for (bool stale = true;; stale = false) {
+        if (take_wanted_address(address, sizeof address) && go_to_address(&viewer, address))
+            stale = true;
         const uint32_t shown = viewer.offset;
         for (KeyCode key = input_get_key(); key != KEY_NONE; key = input_get_key()) {
             if (key == KEY_QUIT)

@@ -45,6 +45,7 @@ var Module = {
   pelkNext: null,  // the File chosen last, until the page takes it up
   pelkRunning: false,  // from the first File chosen until the last one ends
   pelkWake: null,  // set while the viewer waits for a key or another file
+  pelkGoTo: null,  // the address of a view for the viewer to show, until it takes it
   pelkViewShown: show_view,  // hears from the viewer where the view is
   pelkReady: new Promise((resolve, reject) => {
     window.pelkRuntimeReady = resolve;
@@ -114,41 +115,167 @@ registered.then(registration => {
 // as the address column has it, its format and width as the status line has
 // them. The text follows every frame; a screen reader hears it once the keys
 // stop, from a copy of its own (a held key would otherwise announce each
-// frame). The screen saved is the canvas, named after the file and the offset.
+// frame). Then too the page's address takes the view after its "#", as
+// main.cpp's go_to_address reads it (012000,genesis4,256), in place of the
+// address before: a key makes no entry in the history, and Safari refuses
+// more than 100 replaceState calls in 30 s, which a held key would ask. The
+// screen saved is the canvas, named after the file and the offset.
 const view_text = document.getElementById("view-text");
 const view_said = document.getElementById("view-said");
 const save = document.getElementById("save");
+const copy_link = document.getElementById("copy-link");
 const QUIET_MS = 500;
 let view_offset = 0;
+let view_address = "";
 let said_timer = 0;
 const hex_offset = offset => offset.toString(16).toUpperCase().padStart(6, "0");
 
-function show_view(offset, name, width) {
+function show_view(offset, name, width, address_name) {
   view_offset = offset;
+  view_address = `${hex_offset(offset)},${address_name},${width}`;
   const part = text => Object.assign(document.createElement("span"), {textContent: text});
   view_text.replaceChildren(part(`Offset ${hex_offset(offset)},`), " ", part(`${name}, ${width}w`));
   say_when_quiet();
 }
 
-// Says the view's text once neither a key nor a frame has come for QUIET_MS.
+// Once neither a key nor a frame has come for QUIET_MS: says the view's
+// text, puts the view in the address and keeps it for the file.
 function say_when_quiet() {
   clearTimeout(said_timer);
   said_timer = setTimeout(() => {
     said_timer = 0;
     if (view_said.textContent !== view_text.textContent)
       view_said.textContent = view_text.textContent;
+    address_view();
+    remember_view(view_address, view_text.textContent);
   }, QUIET_MS);
 }
 
+function address_view() {
+  if (location.hash !== "#" + view_address)
+    history.replaceState(history.state, "", "#" + view_address);
+}
+
 // The text comes with the viewer's first frame; with no file shown there is
-// no view to tell of or save.
+// no view to tell of, save or link to.
 function view_shown(shown) {
   clearTimeout(said_timer);
   said_timer = 0;
   view_text.textContent = "";
   view_said.textContent = "";
   save.hidden = !shown;
+  copy_link.hidden = !shown || !navigator.clipboard?.writeText;
+  back.hidden = true;
 }
+
+// The link to the view shown, which an installed app has no address bar to
+// copy from.
+copy_link.addEventListener("click", event => {
+  address_view();
+  const button = event.currentTarget;
+  navigator.clipboard.writeText(location.href).then(() => {
+    button.textContent = "Link copied";
+    setTimeout(() => { button.textContent = "Copy a link to this view"; }, 2000);
+  }, error => show("The link could not be copied: " + error.message));
+  // Keys are for the viewer, not for the button.
+  button.blur();
+});
+
+// A view given with the page's address, after its "#": for the first file
+// opened since, which goes there at once; the viewer takes what it can reach.
+let linked_view = decodeURIComponent(location.hash.slice(1)) || null;
+// One typed into the address bar afterwards: the file shown goes there, or
+// else the next one opened. The page's own replaceState calls fire nothing.
+addEventListener("hashchange", () => {
+  const address = decodeURIComponent(location.hash.slice(1)) || null;
+  if (idle.hidden) {
+    Module.pelkGoTo = address;
+    if (Module.pelkWake)
+      Module.pelkWake();
+  } else {
+    linked_view = address;
+  }
+});
+
+// The last view of each file opened here, in the browser's storage, the
+// file's most recently opened first, at most REMEMBERED: each by the file's
+// name, size and a digest of its first 64 KiB, which a file chosen, dropped,
+// launched or shared alike has, and none of its bytes. The same file opened
+// again offers its view ("Back to ..."), unless a link's view took it there.
+// Storage and digests are not everywhere (a page from disk in some browsers,
+// storage turned off): there the page offers nothing and keeps nothing.
+const back = document.getElementById("back");
+const forget = document.getElementById("forget");
+const REMEMBERED = 50;
+const DIGESTED = 65536;
+const remembered_item = "pelk views";
+let file_key = null;  // the key of the file shown, while its view is kept
+
+function remembered() {
+  try {
+    return JSON.parse(localStorage.getItem(remembered_item)) || [];
+  } catch {
+    return [];
+  }
+}
+
+function keep_remembered(list) {
+  try {
+    if (list.length)
+      localStorage.setItem(remembered_item, JSON.stringify(list.slice(0, REMEMBERED)));
+    else
+      localStorage.removeItem(remembered_item);
+  } catch {
+    // Storage refused: nothing kept.
+  }
+  forget.hidden = remembered().length === 0;
+}
+forget.hidden = remembered().length === 0;
+
+// The key of a file whose first bytes are start; null where the browser has
+// no digest for the page.
+async function key_of(file, start) {
+  if (!crypto.subtle)
+    return null;
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", start));
+  return [file.name, file.size, [...digest].map(byte => byte.toString(16).padStart(2, "0")).join("")].join("/");
+}
+
+function remember_view(address, text) {
+  if (file_key)
+    keep_remembered([{file: file_key, address, text}, ...remembered().filter(entry => entry.file !== file_key)]);
+}
+
+// A file about to be shown: to the link's view, or with the offer of the
+// view it was left at, which is kept as its last for now.
+function go_to_view(key) {
+  const link = linked_view;
+  linked_view = null;
+  file_key = key;
+  Module.pelkGoTo = link;
+  const last = remembered().find(entry => entry.file === key);
+  if (!link && last) {
+    back.textContent = "Back to " + last.text;
+    back.dataset.address = last.address;
+    remember_view(last.address, last.text);
+  }
+  return !link && last;
+}
+
+back.addEventListener("click", () => {
+  Module.pelkGoTo = back.dataset.address;
+  if (Module.pelkWake)
+    Module.pelkWake();
+  back.hidden = true;
+  document.activeElement.blur();
+});
+
+forget.addEventListener("click", () => {
+  file_key = null;
+  back.hidden = true;
+  keep_remembered([]);
+  document.activeElement.blur();
+});
 
 save.addEventListener("click", event => {
   const name = `${Module.pelkFile.name}-${hex_offset(view_offset)}.png`;
@@ -202,8 +329,9 @@ async function view(file) {
     // A file that vanished or cannot be read says so at once, as the
     // desktop's open does. WebKit gives a folder as an empty File whose
     // empty slice reads, but not the File itself.
+    let key;
     try {
-      await (next.size ? next.slice(0, 1) : next).arrayBuffer();
+      key = await key_of(next, await (next.size ? next.slice(0, DIGESTED) : next).arrayBuffer());
     } catch (error) {
       show(next.name + ": " + error.message);
       continue;
@@ -214,6 +342,7 @@ async function view(file) {
     document.title = next.name + " - Pelk";
     idle.hidden = true;
     view_shown(true);
+    back.hidden = !go_to_view(key);
     try {
       await Module.ccall("pelk_view", "number", ["string"], [next.name], {async: true});
     } catch (error) {
@@ -228,9 +357,35 @@ async function view(file) {
     }
   }
   Module.pelkRunning = false;
+  file_key = null;
   idle.hidden = false;
   view_shown(false);
   chooser.value = "";
+}
+
+// Opened with Pelk from the system (the manifest's file handlers), the first
+// file handed over. The browsers without file handlers have no launchQueue.
+if ("launchQueue" in window)
+  launchQueue.setConsumer(params => {
+    if (params.files.length)
+      params.files[0].getFile().then(view, error => show(params.files[0].name + ": " + error.message));
+  });
+
+// A file shared to Pelk (the manifest's share_target): its service worker
+// keeps it from the form it came in for the page that it then opens, at
+// "?shared", which takes it and deletes it at once; it never goes to a
+// server. The name and the moment shared come with it.
+if (new URLSearchParams(location.search).has("shared")) {
+  history.replaceState(history.state, "", location.pathname + location.hash);
+  const place = new URL(".", location.href).href;
+  caches.open(place + " shared to Pelk").then(async cache => {
+    const response = await cache.match(place + "?shared");
+    const blob = await response?.blob();
+    await caches.delete(place + " shared to Pelk");
+    if (blob)
+      view(new File([blob], decodeURIComponent(response.headers.get("X-Pelk-Name")),
+                    {type: blob.type, lastModified: Number(response.headers.get("X-Pelk-Shared"))}));
+  }).catch(error => show("The shared file could not be opened: " + error.message));
 }
 
 document.getElementById("choose").addEventListener("click", () => chooser.click());

@@ -84,11 +84,29 @@ self.addEventListener("message", event => {
   event.waitUntil(self.skipWaiting().then(() => activated).then(() => once_loaded(drop_other_caches)));
 });
 
+// A file shared to Pelk (the manifest's share_target) comes in a form posted
+// to "?share": kept in a cache of its own for the page that the answer sends
+// the browser to, which deletes it as it takes it (page.js). Nothing goes to
+// the network. Its name and the moment it came go with it.
+const shared_cache = place + " shared to Pelk";
+async function keep_shared(request) {
+  const form = await request.formData();
+  const file = form.getAll("file").find(value => value instanceof File);
+  if (!file)
+    return Response.redirect(place, 303);
+  const headers = {"Content-Type": file.type || unknown, "X-Pelk-Name": encodeURIComponent(file.name),
+                   "X-Pelk-Shared": String(Date.now())};
+  await (await caches.open(shared_cache)).put(place + "?shared", new Response(file, {headers}));
+  return Response.redirect(place + "?shared", 303);
+}
+
 // The page's own files only; anything else goes to the network as it would.
 // The page is its folder or index.html in it.
 self.addEventListener("fetch", event => {
   const url = event.request.url.split(/[?#]/)[0];
   const key = url === place ? place + "index.html" : url;
+  if (event.request.method === "POST" && event.request.url.split("#")[0] === place + "?share")
+    return event.respondWith(keep_shared(event.request));
   if (event.request.method !== "GET")
     return;
   // This build's files are looked up in its own cache only, which it does not

@@ -99,12 +99,13 @@ export const build_of = dir => fs.readFileSync(path.join(dir, "service-worker.js
 export function next_release(web_dir, work, version) {
   const next = fs.mkdtempSync(path.join(work, "next-"));
   const source = fs.mkdtempSync(path.join(work, "source-"));
-  for (const file of ["pelk.js", "pelk.wasm", "pelk-icon.svg", "pelk-icon.png"])
+  for (const file of build_files(web_dir).filter(file => /^pelk-icon.*\.(svg|png)$/.test(file)).concat("pelk.js", "pelk.wasm"))
     fs.copyFileSync(path.join(web_dir, file), path.join(next, file));
   for (const file of ["index.html", "page.js", "pelk.webmanifest", "service-worker.js"])
     fs.copyFileSync(path.join("driver/web", file), path.join(source, file));
   fs.appendFileSync(path.join(source, "index.html"), "<!-- the next release -->\n");
-  execFileSync("cmake", [`-DDIR=${next}`, `-DSOURCE=${source}`, `-DVERSION=${version}`, "-P", "driver/web/page.cmake"]);
+  execFileSync("cmake", [`-DDIR=${next}`, `-DSOURCE=${source}`, `-DVERSION=${version}`, "-DROM_TYPES=data/rom-types",
+                         "-P", "driver/web/page.cmake"]);
   fs.rmSync(source, {recursive: true});
   return next;
 }

@@ -276,10 +276,11 @@ async function test_policy(browser, url) {
   await page.raw.browserContext().close();
 }
 
-// The icon, as SVG and as a PNG of 180x180 for home screens (the page's
-// touch icon and the manifest's): the same picture, the eye in a colour that
-// stands out from its background (a contrast of 7:1 at least, as WCAG asks
-// of small text at its strictest).
+// The icon, as SVG and as PNGs for home screens (180x180 the page's touch
+// icon, 192 and 512 the manifest's): the same picture, the eye in a colour
+// that stands out from its background (a contrast of 7:1 at least, as WCAG
+// asks of small text at its strictest). The maskable one of 512 keeps the eye
+// within the circle of 80 % of its side, and the eye takes a good part of it.
 async function test_icon(browser, url) {
   const page = await open_fresh(browser, url, phone);
   const icon = await page.evaluate(async () => {
@@ -295,9 +296,35 @@ async function test_icon(browser, url) {
       return {size: [image.naturalWidth, image.naturalHeight], data: [...context.getImageData(0, 0, 180, 180).data]};
     };
     const [from_png, from_svg] = [await pixels(png), await pixels("pelk-icon.svg")];
+    const sizes = {};
+    for (const {src, sizes: size} of manifest.icons.filter(icon => icon.type === "image/png" && icon.src !== "pelk-icon.png")) {
+      const image = new Image();
+      image.src = src;
+      await image.decode();
+      sizes[src] = `${image.naturalWidth}x${image.naturalHeight}` === size;
+    }
+    // The maskable icon's eye: how many of its pixels lie outside the safe
+    // circle, and how wide the eye is.
+    const maskable = manifest.icons.find(icon => icon.purpose === "maskable");
+    const image = new Image();
+    image.src = maskable.src;
+    await image.decode();
+    const canvas = Object.assign(document.createElement("canvas"), {width: 512, height: 512});
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const data = context.getImageData(0, 0, 512, 512).data;
+    let outside = 0, left = 512, right = 0;
+    for (let y = 0; y < 512; ++y)
+      for (let x = 0; x < 512; ++x)
+        if (data.slice(4 * (512 * y + x), 4 * (512 * y + x) + 3).join() !== data.slice(0, 3).join()) {
+          outside += (x + 0.5 - 256) ** 2 + (y + 0.5 - 256) ** 2 > (0.4 * 512) ** 2;
+          left = Math.min(left, x);
+          right = Math.max(right, x + 1);
+        }
     const colours = [...new Set(from_png.data.map((_, i) => i % 4 === 0 ? from_png.data.slice(i, i + 3).join() : null)
                                                .filter(Boolean))];
-    return {icons: manifest.icons.map(icon => `${icon.src} ${icon.sizes} ${icon.type}`), png: png.split("/").pop(),
+    return {icons: manifest.icons.map(icon => `${icon.src} ${icon.sizes} ${icon.type} ${icon.purpose || "any"}`),
+            png: png.split("/").pop(), sizes, maskable: {outside, width: right - left},
             size: from_png.size, same: from_png.data.every((value, i) => value === from_svg.data[i]), colours};
   });
   // WCAG's relative luminance of "r,g,b".
@@ -306,9 +333,16 @@ async function test_icon(browser, url) {
     .reduce((sum, value, i) => sum + value * [0.2126, 0.7152, 0.0722][i], 0);
   const [darker, lighter] = icon.colours.map(luminance).sort((a, b) => a - b);
   const contrast = (lighter + 0.05) / (darker + 0.05);
-  check(icon.png === "pelk-icon.png" && icon.icons.includes("pelk-icon.png 180x180 image/png") &&
-        icon.icons.includes("pelk-icon.svg any image/svg+xml") && JSON.stringify(icon.size) === "[180,180]" && icon.same,
+  check(icon.png === "pelk-icon.png" && icon.icons.includes("pelk-icon.png 180x180 image/png any") &&
+        icon.icons.includes("pelk-icon.svg any image/svg+xml any") && JSON.stringify(icon.size) === "[180,180]" && icon.same,
         "the icon is an SVG and a PNG of 180x180, the same picture", JSON.stringify({...icon, colours: undefined}));
+  check(["192x192 image/png any", "512x512 image/png any", "512x512 image/png maskable"]
+          .every(kind => icon.icons.some(line => line.endsWith(" " + kind))) &&
+        Object.keys(icon.sizes).length === 3 && Object.values(icon.sizes).every(Boolean),
+        "the manifest has PNGs of 192 and 512, and a maskable one of 512, each of its size",
+        JSON.stringify({icons: icon.icons, sizes: icon.sizes}));
+  check(icon.maskable.outside === 0 && icon.maskable.width >= 256,
+        "the maskable icon's eye stays within the safe circle", JSON.stringify(icon.maskable));
   check(icon.colours.length === 2 && contrast >= 7, "the icon's eye stands out from its background",
         JSON.stringify({colours: icon.colours, contrast}));
   await page.raw.browserContext().close();
@@ -359,6 +393,87 @@ async function test_offline(browser) {
   const problems = await page.problems();
   check(problems.length === 0, "offline, the page logs no error and no request of it fails", problems.join("; "));
   await page.close();
+}
+
+// The page as an installed app, in Chromium. Its manifest parses with no
+// error and names the file handlers, with the types and extensions of
+// data/rom-types, and the share target; it has no id, so that Chromium takes
+// the start URL for one wherever the page is put. A file launched with
+// (handed to the page's launchQueue consumer as a file handler hands it, from
+// the origin's private file system) opens as choosing it does. Offline, a
+// file posted to the share target from a form of the page's origin opens,
+// and the worker keeps no copy of it.
+async function test_app(browser) {
+  const {dir, deploy} = make_site(work);
+  deploy(web_dir);
+  fs.writeFileSync(path.join(dir, "share.html"),
+                   '<!DOCTYPE html><link rel="icon" href="pelk-icon.svg"><form method="post" action="./?share" enctype="multipart/form-data">' +
+                   '<input type="file" name="file"></form>\n');
+  const server = await serve(dir);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const context = await browser.createBrowserContext();
+  try {
+    const page = chromium_page(await context.newPage());
+    // The consumer the page sets, for the test to hand it a launch.
+    await page.raw.evaluateOnNewDocument(() => {
+      const set = LaunchQueue.prototype.setConsumer;
+      LaunchQueue.prototype.setConsumer = function (consumer) {
+        window.pelkLaunched = consumer;
+        return set.call(this, consumer);
+      };
+    });
+    await page.goto(url);
+    await module_ready(page);
+    const session = await page.raw.createCDPSession();
+    const {errors, data, manifest} = await session.send("Page.getAppManifest");
+    const parsed = JSON.parse(data);
+    const types = Object.fromEntries(fs.readFileSync("data/rom-types", "utf8").split("\n")
+      .filter(line => line && !line.startsWith("#")).map(line => line.split(/\s+/)).map(([type, ...ends]) => [type, ends]));
+    const handlers = parsed.file_handlers;
+    check(errors.length === 0 && !("id" in parsed) && handlers?.length === 1 && handlers[0].action === "./" &&
+          JSON.stringify(handlers[0].accept) === JSON.stringify(types) &&
+          manifest.shareTarget?.action === url + "?share" && manifest.shareTarget.method === "kPost" &&
+          JSON.stringify(parsed.share_target.params) === '{"files":[{"name":"file","accept":["*/*"]}]}',
+          "Chromium parses the manifest with no error: file handlers of data/rom-types, a share target, no id",
+          JSON.stringify({errors, handlers, share_target: parsed.share_target, id: parsed.id}));
+
+    // Launched with a file.
+    const bytes = fs.readFileSync(path.join(work, "noise.bin")).toString("base64");
+    await page.evaluate(async bytes => {
+      const root = await navigator.storage.getDirectory();
+      const handle = await root.getFileHandle("noise.bin", {create: true});
+      const writable = await handle.createWritable();
+      await writable.write(Uint8Array.from(atob(bytes), c => c.charCodeAt(0)));
+      await writable.close();
+      window.pelkLaunched({files: [handle], targetURL: location.href});
+    }, bytes);
+    await wait_shown(page, "noise.bin");
+    await page.press("t");
+    await page.press("pgdn");
+    await expect_picture(page, "noise.bin", ["t", "pgdn"], "a file launched with opens as a file chosen does");
+
+    // Shared, offline.
+    await wait_until(page, () => navigator.serviceWorker.controller !== null);
+    await page.goto(url + "share.html");
+    server.close();
+    server.closeAllConnections();
+    await page.raw.setOfflineMode(true);
+    await page.set_files("input", path.join(work, "small.bin"));
+    await Promise.all([page.raw.waitForNavigation({timeout: 60000}), page.evaluate(() => document.forms[0].submit())]);
+    await module_ready(page);
+    await wait_shown(page, "small.bin");
+    await page.press("shift-down");
+    await expect_picture(page, "small.bin", ["shift-down"], "offline, a file shared opens as a file chosen does");
+    const after = await page.evaluate(async () => ({search: location.search, caches: await caches.keys()}));
+    check(after.search === "" && after.caches.length === 1 && !after.caches[0].includes("shared"),
+          "the shared file's page has it, and the worker keeps no copy", JSON.stringify(after));
+    const problems = await page.problems();
+    check(problems.length === 0, "the app's launch and share log no error", problems.join("; "));
+  } finally {
+    await context.close();
+    server.close();
+    fs.rmSync(dir, {recursive: true});
+  }
 }
 
 // A release replaces another at the same place as a host's deploy does, the
@@ -443,7 +558,7 @@ const browser = chromium.raw;
 try {
   for (const test of [() => test_screens(browser, url), () => test_pad(browser, url), () => test_policy(browser, url),
                       () => test_icon(browser, url),
-                      () => test_offline(browser),
+                      () => test_offline(browser), () => test_app(browser),
                       () => test_new_release(browser)]) {
     try {
       await test();

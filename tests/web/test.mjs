@@ -356,7 +356,12 @@ async function view_as_text(browser, url) {
   await wait_until(page, () => document.getElementById("view-said").textContent !== "");
   await page.evaluate(async () => {
     const [view, live] = [document.getElementById("view-text"), document.getElementById("view-said")];
-    const seen = window.held = {texts: 0, said: [], keys: []};
+    const seen = window.held = {texts: 0, said: [], keys: [], addresses: []};
+    const replace = history.replaceState;
+    history.replaceState = function (...args) {
+      seen.addresses.push([performance.now(), args[2]]);
+      return replace.apply(this, args);
+    };
     const watch = (node, heard) => new MutationObserver(heard).observe(node, {childList: true, subtree: true,
                                                                              characterData: true});
     watch(view, () => ++seen.texts);
@@ -379,6 +384,10 @@ async function view_as_text(browser, url) {
         held.said.length > 0 && held.said[held.said.length - 1][1] === held.text,
         "a held key: the text follows the view, and is announced once the keys stop",
         JSON.stringify({text: held.text, texts: held.texts, said: held.said.map(([time, text]) => [Math.round(time - last_key), text])}));
+  check(JSON.stringify(held.addresses.map(([time, address]) => [time > last_key, address])) ===
+        JSON.stringify([[true, "#00A800,raw8,256"]]),
+        "a held key: the page's address takes the view once, when the keys stop",
+        JSON.stringify(held.addresses.map(([time, address]) => [Math.round(time - last_key), address])));
   await escape(page);
   check(await page.evaluate(() => document.getElementById("view-text").textContent === "" &&
                                   document.getElementById("view-said").textContent === "" &&
@@ -721,6 +730,134 @@ async function split_events(browser, url) {
   await page.close();
 }
 
+// A view's address. Keys move the view and, once they stop, the page's
+// address holds it (no new entry in the history); a page opened at that
+// address shows the first file opened at that view, what the keys show, and a
+// view that the keys cannot reach at the nearest one that they can, which
+// the address then holds. The copy button hands the browser the link.
+const link_cases = [
+  {file: "noise.bin", keys: ["t", "5", ">", "pgdn", "pgdn", "shift-right", "+"], address: "00BDE1,genesis4,264"},
+  // Past the end, and narrower than a tile: the end, and one tile.
+  {file: "small.bin", link: "FFFFFFFFFF,SNES8,3", keys: ["t", "7", ...Array(15).fill("<"), "shift-end", "+"],
+   address: "000BB8,snes8,8"},
+  // Between two widths of [raw:2bpp hi], 4 pixels a byte: the nearer.
+  {file: "noise.bin", link: "10,raw2,257", keys: ["2", ...Array(16).fill("+")], address: "000010,raw2,256"},
+];
+
+const hash_of = page => page.evaluate(() => location.hash);
+
+async function linked_views(browser, url) {
+  for (const {file, link, keys, address} of link_cases) {
+    let page = await open_page(browser, link ? url + "#" + link : url);
+    const label = `${file} at ${address}`;
+    try {
+      if (!link) {
+        await choose(page, path.join(work, file));
+        await wait_shown(page, file);
+        const entries = await page.evaluate(() => history.length);
+        await press_all(page, keys);
+        await wait_until(page, want => location.hash === want, "#" + address, 3000).catch(() => {});
+        const after = {hash: await hash_of(page), entries: await page.evaluate(() => history.length)};
+        check(after.hash === "#" + address && after.entries === entries,
+              `${label}: once the keys stop, the address holds the view, with no new entry in the history`,
+              JSON.stringify(after));
+        await page.evaluate(() => {
+          navigator.clipboard.writeText = text => Promise.resolve(void (window.copied = text));
+        });
+        await page.evaluate(() => document.getElementById("copy-link").click());
+        await wait_until(page, () => window.copied !== undefined);
+        const copied = await page.evaluate(() => window.copied);
+        check(copied === url + "#" + address, `${label}: the button copies a link to the view`, copied);
+        await page.close();
+        page = await open_page(browser, url + "#" + address);
+      }
+      await choose(page, path.join(work, file));
+      await wait_shown(page, file);
+      await expect_picture(page, file, snapshot_keys(keys), `${label}: a link's view shows what the keys show`);
+      await wait_until(page, want => location.hash === want, "#" + address, 3000).catch(() => {});
+      check(await hash_of(page) === "#" + address && await page.evaluate(() => document.getElementById("back").hidden),
+            `${label}: opened from a link, the address holds the view that the keys reach, and offers nothing`,
+            await hash_of(page));
+      // Only the first file opened goes to the link's view.
+      await escape(page);
+      await choose(page, path.join(work, "small.bin"));
+      await wait_shown(page, "small.bin");
+      if (file !== "small.bin")
+        await expect_picture(page, "small.bin", [], `${label}: the next file opened starts at the start`);
+    } finally {
+      await page.close();
+    }
+  }
+}
+
+// A file opened again offers the view that it was left at, and goes there;
+// a link's view goes to the link's at once and offers nothing. The list is
+// of the last 50 files, and forgotten at the button.
+async function back_to(browser, url) {
+  const page = await open_page(browser, url);
+  const offer = () => page.evaluate(() => {
+    const [back, forget] = [document.getElementById("back"), document.getElementById("forget")];
+    return {back: back.hidden ? null : back.textContent, forget: !forget.hidden};
+  });
+  try {
+    await page.evaluate(() => localStorage.clear());
+    const keys = ["t", "5", "pgdn", ">", "shift-down"];
+    await choose(page, path.join(work, "noise.bin"));
+    await wait_shown(page, "noise.bin");
+    await press_all(page, keys);
+    const text = "Offset 006020, [8x8:4bpp Genesis], 264w";
+    await wait_until(page, want => location.hash === want, "#006020,genesis4,264", 3000).catch(() => {});
+    await escape(page);
+    await choose(page, path.join(work, "noise.bin"));
+    await wait_shown(page, "noise.bin");
+    await expect_picture(page, "noise.bin", [], "a file opened again starts at the start");
+    const offered = await offer();
+    check(offered.back === "Back to " + text && offered.forget, "a file opened again offers the view it was left at",
+          JSON.stringify(offered));
+    await page.evaluate(() => document.getElementById("back").click());
+    await expect_picture(page, "noise.bin", snapshot_keys(keys), "Back to shows what the keys show");
+    await wait_until(page, () => document.getElementById("back").hidden);
+
+    // Another file is not offered it; a link's view offers nothing.
+    await escape(page);
+    await choose(page, path.join(work, "small.bin"));
+    await wait_shown(page, "small.bin");
+    check((await offer()).back === null, "a file not opened before is offered nothing");
+    await escape(page);
+    const linked = await open_page(browser, url + "#000100,raw8,256");
+    await choose(linked, path.join(work, "noise.bin"));
+    await wait_shown(linked, "noise.bin");
+    check(await linked.evaluate(() => document.getElementById("back").hidden), "a file opened through a link is offered nothing");
+    await linked.close();
+
+    // At most 50: the oldest goes.
+    const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("pelk views")));
+    const others = Array.from({length: 50}, (_, i) => ({file: `other${i}/1/0`, address: "000000,raw8,256",
+                                                        text: "Offset 000000, [raw:byte], 256w"}));
+    await page.evaluate(list => localStorage.setItem("pelk views", JSON.stringify(list)), others);
+    await choose(page, path.join(work, "small.bin"));
+    await wait_shown(page, "small.bin");
+    await wait_until(page, () => JSON.parse(localStorage.getItem("pelk views"))[0].file.startsWith("small.bin/"));
+    const bounded = (await stored()).map(entry => entry.file.split("/")[0]);
+    check(bounded.length === 50 && bounded[0] === "small.bin" && bounded[49] === "other48",
+          "the page keeps the last 50 files' views", JSON.stringify(bounded));
+
+    // Forgotten: nothing kept, the button gone, and nothing offered.
+    await page.evaluate(() => document.getElementById("forget").click());
+    const forgotten = {offered: await offer(), stored: await stored()};
+    await escape(page);
+    await choose(page, path.join(work, "small.bin"));
+    await wait_shown(page, "small.bin");
+    const after = await offer();
+    check(!forgotten.offered.forget && forgotten.stored === null && after.back === null,
+          "the button forgets the files opened here", JSON.stringify({forgotten, after}));
+    const problems = await page.problems();
+    check(problems.length === 0, "links and views kept log no error", problems.join("; "));
+  } finally {
+    await page.close();
+  }
+}
+
 // The tests in order, each in every engine unless it names its own, as
 // {run, engines: ["chromium"]} does for what only Chromium can be asked (its
 // puppeteer page is page.raw).
@@ -731,6 +868,8 @@ const tests = [
   {run: split_events},
   {run: view_as_text},
   {run: small_budget},
+  {run: linked_views},
+  {run: back_to},
   {run: on_a_static_host},
   {run: older_types},
   {run: broken_release},
