@@ -219,6 +219,44 @@ INSTANTIATE_TEST_SUITE_P(cases, viewer_keys, ::testing::ValuesIn(key_cases),
                              return test_name(p.param.name) + "_" + std::to_string(p.index);
                          });
 
+// A view gone to in one step (a link's): the mode and format it names, the
+// width at the nearest whole multiple of the format's unit from one unit to
+// the widest (a tie to the wider), the offset at most the file's size.
+const struct {
+    const char* name;
+    ViewMode mode;
+    uint32_t format;
+    uint32_t width;
+    uint32_t offset;
+    uint32_t want_width;
+    uint32_t want_offset;
+} go_to_cases[] = {
+    {"any width of a byte a pixel", R, 5, 257, 10, 257, 10},
+    {"between two widths, the nearer", R, 1, 257, 0, 256, 0},
+    {"halfway, the wider", R, 1, 258, 0, 260, 0},
+    {"no width, one unit", R, 1, 0, 0, 4, 0},
+    {"below a unit", R, 0, 3, 0, 8, 0},
+    {"past the widest", R, 1, UINT32_MAX, 0, 65536, 0},
+    {"past the widest tile row", T, 6, 9000, 0, 8192, 0},
+    {"a tile's unit", T, 4, 260, 0, 264, 0},
+    {"past the end, the end", T, 4, 256, UINT32_MAX, 256, BIG},
+    {"at the end", R, 5, 256, BIG, 256, BIG},
+};
+
+TEST_F(viewer, GoToTakesTheNearestViewThatKeysReach)
+{
+    for (const auto& c : go_to_cases) {
+        formats_restart();
+        start(BIG, c.mode == MODE_TILE ? MODE_RAW : MODE_TILE, 0, KEEP, 0);
+        viewer_go_to(&state, c.mode, c.format, c.width, c.offset);
+        EXPECT_EQ(mode, c.mode) << c.name;
+        EXPECT_EQ(current_format(), c.format) << c.name;
+        EXPECT_EQ(current_width(), c.want_width) << c.name;
+        EXPECT_EQ(state.offset, c.want_offset) << c.name;
+        EXPECT_TRUE(state.dirty) << c.name;
+    }
+}
+
 const KeyCode offset_keys[] = {'+', '-', KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_FINE_UP, KEY_FINE_DOWN,
                                KEY_FINE_LEFT, KEY_FINE_RIGHT, KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_HOME, KEY_END,
                                KEY_START, KEY_LAST};

@@ -146,8 +146,7 @@ function say_when_quiet() {
     said_timer = 0;
     if (view_said.textContent !== view_text.textContent)
       view_said.textContent = view_text.textContent;
-    address_view();
-    remember_view(view_address, view_text.textContent);
+    keep_view();
   }, QUIET_MS);
 }
 
@@ -156,11 +155,22 @@ function address_view() {
     history.replaceState(history.state, "", "#" + view_address);
 }
 
+// Also when the file closes before the keys are quiet.
+function keep_view() {
+  if (!view_address)
+    return;
+  address_view();
+  remember_view(view_address, view_text.textContent);
+}
+
 // The text comes with the viewer's first frame; with no file shown there is
 // no view to tell of, save or link to.
 function view_shown(shown) {
+  if (said_timer)
+    keep_view();
   clearTimeout(said_timer);
   said_timer = 0;
+  view_address = "";
   view_text.textContent = "";
   view_said.textContent = "";
   save.hidden = !shown;
@@ -171,7 +181,7 @@ function view_shown(shown) {
 // The link to the view shown, which an installed app has no address bar to
 // copy from.
 copy_link.addEventListener("click", event => {
-  address_view();
+  keep_view();
   const button = event.currentTarget;
   navigator.clipboard.writeText(location.href).then(() => {
     button.textContent = "Link copied";
@@ -357,9 +367,9 @@ async function view(file) {
     }
   }
   Module.pelkRunning = false;
-  file_key = null;
   idle.hidden = false;
   view_shown(false);
+  file_key = null;
   chooser.value = "";
 }
 

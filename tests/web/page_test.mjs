@@ -380,6 +380,10 @@ async function test_offline(browser) {
   check(asked.length === 0 && requests.length === 0, "opening and viewing a file asks nothing of the network",
         JSON.stringify([...asked, ...requests]));
 
+  // Reloaded without the view that the address now holds, which would be
+  // the next file's.
+  await wait_until(page, () => location.hash !== "");
+  await page.evaluate(() => history.replaceState(null, "", location.pathname));
   server.close();
   server.closeAllConnections();
   await page.raw.setOfflineMode(true);
