@@ -135,6 +135,9 @@ function show_view(offset, name, width, address_name) {
   view_address = `${hex_offset(offset)},${address_name},${width}`;
   const part = text => Object.assign(document.createElement("span"), {textContent: text});
   view_text.replaceChildren(part(`Offset ${hex_offset(offset)},`), " ", part(`${name}, ${width}w`));
+  // Where "Back to" would go, the view is already.
+  if (view_address === back.dataset.address)
+    back.hidden = true;
   say_when_quiet();
 }
 
@@ -193,11 +196,11 @@ copy_link.addEventListener("click", event => {
 
 // A view given with the page's address, after its "#": for the first file
 // opened since, which goes there at once; the viewer takes what it can reach.
-let linked_view = decodeURIComponent(location.hash.slice(1)) || null;
+let linked_view = location.hash.slice(1) || null;
 // One typed into the address bar afterwards: the file shown goes there, or
 // else the next one opened. The page's own replaceState calls fire nothing.
 addEventListener("hashchange", () => {
-  const address = decodeURIComponent(location.hash.slice(1)) || null;
+  const address = location.hash.slice(1) || null;
   if (idle.hidden) {
     Module.pelkGoTo = address;
     if (Module.pelkWake)
