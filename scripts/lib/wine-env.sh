@@ -11,50 +11,32 @@
 # CTest too) starts it so. Wine keeps its server's socket directory where it
 # does by default, in /run/user/UID or else in /tmp; that is Wine's own.
 #
-# On a loaded machine Wine now and then fails a right program: it ends, with
-# a signal or a status, before the program has said anything (every program
-# run here says something when it fails), or the program ends and then
-# Wine's loader fails an assertion on the way out ("Inconsistency detected by
-# ld.so: dl-fini.c: ... _dl_fini"), which takes the program's status with it.
-# The wrapper of wine runs such a program once more, and only such a one: a
-# program that fails, or that the wrapper's caller stops, is not. The output
-# of a run comes when it ends, the retried run's in the place of the first;
-# each retry is noted in wine-retries.log, which scripts/test-windows prints.
+# That wine is scripts/lib/wine-run.sh, which runs a program once more where
+# Wine failed it rather than the program failing, and keeps each run's output
+# in wine-runs/ while it runs; each retry is noted in wine-retries.log, which
+# scripts/test-windows prints with what such runs left after a SIGKILL.
 export WINEPREFIX=$1/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$1/tmp
-mkdir -p "$TMPDIR"
+mkdir -p "$TMPDIR" "$1/wine-runs"
 if [[ :$PATH: != *":$1/bin:"* ]]; then
-  mkdir -p "$1/bin" "$1/wine-runs"
+  mkdir -p "$1/bin"
   printf '#!/bin/sh\nunset TMPDIR\nexec '\''%s'\'' "$@"\n' "$(command -v wineserver)" >"$1/bin/wineserver"
-  cat >"$1/bin/wine" <<WRAPPER
-#!/usr/bin/env bash
-unset TMPDIR
-out=\$(mktemp -p '$1/wine-runs') err=\$(mktemp -p '$1/wine-runs')
-trap 'rm -f "\$out" "\$err"' EXIT
-# Its own standard input, which a program run in the background would not get.
-exec 3<&0
-child= stopped=
-trap 'stopped=1; [ -z "\$child" ] || kill -TERM "\$child" 2>/dev/null' TERM INT HUP
-for attempt in 1 2; do
-  '$(command -v wine)' "\$@" <&3 >"\$out" 2>"\$err" &
-  child=\$!
-  # A trapped signal ends the wait before the program does.
-  while wait "\$child" 2>/dev/null; status=\$?; kill -0 "\$child" 2>/dev/null; do :; done
-  child= why=
-  if [ "\$attempt" = 2 ] || [ -n "\$stopped" ]; then
-    break
-  elif [ "\$status" -ne 0 ] && [ ! -s "\$out" ] && [ ! -s "\$err" ]; then
-    why="Wine ended before the program said anything"
-  elif grep -q '^Inconsistency detected by ld.so: .*_dl_fini' "\$err"; then
-    why="Wine's loader failed its assertion as the program ended"
-  else
-    break
-  fi
-  echo "\$(date -u +%T) wine \$*: \$why (status \$status); run once more" >>'$1/wine-retries.log'
-done
-cat "\$out"
-cat "\$err" >&2
-exit "\$status"
-WRAPPER
+  printf '#!/bin/sh\nunset TMPDIR\nexec bash '\''%s'\'' '\''%s'\'' '\''%s'\'' "$@"\n' \
+    "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-run.sh" "$(command -v wine)" "$1" >"$1/bin/wine"
   chmod +x "$1/bin/wine" "$1/bin/wineserver"
   export PATH=$1/bin:$PATH
 fi
+
+# pelk_wine_killed_runs DIR: prints what the runs of DIR's wine that were
+# killed (SIGKILL, as at a CTest timeout) had said, and removes their folders,
+# which outlive only such an end.
+pelk_wine_killed_runs() {
+  local run output
+  for run in "$1/wine-runs"/*/; do
+    [ -d "$run" ] || continue
+    echo "Killed before it ended: $(cat "$run/command"); what it said:"
+    for output in "$run"*.out "$run"*.err; do
+      [ ! -s "$output" ] || sed "s/^/  ${output##*/}: /" "$output"
+    done
+    rm -rf "$run"
+  done
+}

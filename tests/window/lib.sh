@@ -15,6 +15,11 @@ pelk_pid=
 window=
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/pack.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../support/program_start.sh"
+# A file that exists while the test acts on the window of the program it
+# started, from the window's coming up (acting_on_window) until the test has
+# waited for its end: under Wine, scripts/lib/wine-run.sh then runs that
+# program no more.
+export PELK_WINE_ACTED_ON=$tmp/acted-on
 banner=$'\nPelk v'"$PELK_VERSION"$' by the Pelk developers (Win32/SDL build)\nhttps://pelk.example.org/\n'
 
 finish() {
@@ -67,10 +72,11 @@ start_xvfb() {
 # machine its start alone (OpenGL's, say) takes over 20 s. The caption is
 # compared in its UTF-8 form: SDL may leave out of WM_NAME what Latin-1
 # cannot hold.
-# Under Wine, scripts/lib/wine-env.sh's wine starts Pelk once more where Wine
-# itself died before it.
+# Under Wine, scripts/lib/wine-run.sh starts Pelk once more where Wine itself
+# failed before it, and not once its window is up.
 start_pelk() {
   local found caption
+  rm -f "$PELK_WINE_ACTED_ON"
   timeout "${PELK_TIMEOUT:-120}" "$PELK" "$1" >"$tmp/stdout" 2>"$tmp/stderr" &
   pelk_pid=$!
   found=
@@ -84,6 +90,7 @@ start_pelk() {
     return 1
   fi
   window=${found%%$'\n'*}
+  acting_on_window
   # The search may find the window by WM_NAME, which classic SDL sets a
   # request before _NET_WM_NAME.
   caption=$(xprop -id "$window" _NET_WM_NAME)
@@ -95,12 +102,18 @@ start_pelk() {
   xdotool windowfocus --sync "$window"
 }
 
+# The window of the program started is up, and the test acts on it from here.
+acting_on_window() {
+  : >"$PELK_WINE_ACTED_ON"
+}
+
 # Waits for Pelk to end and checks a normal quit: status 0, nothing on
 # standard output, an empty line and the banner on standard error.
 expect_normal_quit() {
   local status=0
   wait "$pelk_pid" || status=$?
   pelk_pid=
+  rm -f "$PELK_WINE_ACTED_ON"
   [ "$status" -eq 0 ] || { echo "exit status $status; stderr:"; cat "$tmp/stderr"; return 1; }
   [ ! -s "$tmp/stdout" ] || { echo "standard output:"; cat "$tmp/stdout"; return 1; }
   printf '%s' "$banner" | cmp -s - "$tmp/stderr" || { echo "standard error:"; cat -A "$tmp/stderr"; return 1; }

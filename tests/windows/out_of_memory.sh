@@ -18,8 +18,10 @@ head -c 200000 /dev/urandom >x.bin
 failed=0
 
 status=0
-timeout 90 wine "$exe" x.bin >stdout 2>stderr || status=$?
-if [ "$status" -ne 1 ] || [ -s stdout ] || ! printf 'Out of memory\n' | cmp -s - stderr; then
+# A pass, for Wine's loader failing after one (scripts/lib/wine-run.sh).
+printf 'Out of memory\n' >pass.stderr
+PELK_WINE_PASS_STDERR=$tmp/pass.stderr timeout 90 wine "$exe" x.bin >stdout 2>stderr || status=$?
+if [ "$status" -ne 1 ] || [ -s stdout ] || ! cmp -s pass.stderr stderr; then
   echo "FAIL with standard error: status $status; standard output:"
   cat -A stdout
   echo "standard error:"
@@ -37,12 +39,14 @@ env WINEDEBUG=-all,+msgbox timeout 90 wine start /wait /unix "$exe" "$(wine wine
   >stdout 2>wine.log &
 started=$!
 if box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Pelk$'); then
+  acting_on_window
   xdotool windowfocus --sync "${box%%$'\n'*}" key Return
 else
   echo "FAIL without standard error: no message box"
   failed=1
 fi
 wait "$started" || status=$?
+rm -f "$PELK_WINE_ACTED_ON"
 shown=$(sed -n 's/^.*trace:msgbox:MSGBOX_OnInit //p' wine.log)
 if [ "$status" -ne 1 ] || [ "$shown" != 'L"Out of memory\n"' ]; then
   echo "FAIL without standard error: status $status, message box $shown"
