@@ -106,8 +106,9 @@ check_figures() {
     }' "$source/README.md"
 }
 
-# One fault a case, in a scratch copy of the documents and scripts: the
-# check that must catch it, and the shell command that makes it there.
+# One fault a case, in a scratch copy of the documents, the scripts and the
+# data that they link to: the check that must catch it, and the shell command
+# that makes it there.
 catch_cases=(
   "links|echo '[a file](docs/missing.md)' >>README.md"
   "links|echo '[a heading](building.md#no-such-heading)' >>docs/browser.md"
@@ -129,7 +130,7 @@ check_catches() {
   for case in "" "${catch_cases[@]}"; do
     rm -rf "$tmp/copy"
     mkdir "$tmp/copy"
-    cp -a "$source/README.md" "$source/LICENSE" "$source/docs" "$source/scripts" "$tmp/copy/"
+    cp -a "$source/README.md" "$source/LICENSE" "$source/docs" "$source/scripts" "$source/data" "$tmp/copy/"
     kind=${case%%|*}
     fault=${case#*|}
     (cd "$tmp/copy" && eval "$fault")
