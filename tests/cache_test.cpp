@@ -333,6 +333,10 @@ const BudgetCase budget_cases[] = {
      {0, 1, 2, 0}, {0, 1}},
     {"a file of the budget's size is read once, the spare page aside", 2,
      {{2 * PAGE - 1, PAGE}, {0, PAGE}, {PAGE, PAGE}, {2 * PAGE - 1, PAGE}, {0, 1}}, {1, 0}, {0, 1, 2}, 2},
+    // The last page goes while the spare page stays, and comes back in the
+    // memory of page 0, whose copy of page 1 must not show past the end.
+    {"the last page read again into the spare page", 2,
+     {{3 * PAGE - 1, PAGE}, {0, PAGE}, {PAGE, PAGE}, {3 * PAGE - 1, PAGE}}, {2, 0, 1, 2}, {1, 2, 3}, 3},
 };
 
 TEST_F(cache, PastTheBudgetTheLeastRecentlyFetchedPageGoes)
