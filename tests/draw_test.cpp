@@ -116,6 +116,7 @@ const RowCase row_cases[] = {
     {"y -1", 0, -1, 5, 0, 0, 0},
     {"y 200", 0, 200, 5, 0, 0, 0},
     {"bottom right corner", 317, 199, 5, 317, 0, 3},
+    {"one pixel more than the room", 300, 20, 21, 300, 0, 20},
     {"count 0", 10, 10, 0, 0, 0, 0},
     {"negative count", 10, 10, -4, 0, 0, 0},
     {"400 pixels from 0", 0, 0, 400, 0, 0, 320},
