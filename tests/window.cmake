@@ -12,6 +12,8 @@ foreach(how escape close)
   add_test(NAME window.quit_${how}
            COMMAND bash ${window_tests}/quit.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_wm_delete> ${how})
 endforeach()
+add_test(NAME window.block_device
+         COMMAND bash ${window_tests}/block_device.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_snapshot>)
 # Whether the program's cache can open the 5 GiB file of window.frames.
 add_executable(pelk_cache_room support/cache_room_main.cpp)
 target_link_libraries(pelk_cache_room PRIVATE pelk_core pelk_test_support)
@@ -33,5 +35,5 @@ set_tests_properties(window.look PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 LABE
 foreach(how default user_opengl)
   add_test(NAME window.renderer_${how} COMMAND bash ${window_tests}/renderer.sh $<TARGET_FILE:pelk> ${how})
 endforeach()
-set_tests_properties(window.quit_escape window.quit_close window.frames window.renderer_default
+set_tests_properties(window.quit_escape window.quit_close window.block_device window.frames window.renderer_default
                      window.renderer_user_opengl PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 TIMEOUT 240 SKIP_RETURN_CODE 77)

@@ -68,34 +68,6 @@ translate() {
   esac
 }
 
-# Polls the window until two screenshots running show the expected picture.
-# A picture that changes shows Pelk still taking keys, which may be slow
-# under qemu on a loaded machine: it fails once the window has shown the same
-# other picture for 6 s, or Pelk has ended. On a mismatch keeps both pictures
-# and their diff.
-expect_frame() {
-  local expected=$1 label=$2 shot=${1%.expected.png}.window.png diff='' seen='' matches=0
-  local deadline=$((SECONDS + 6))
-  while [ "$matches" -lt 2 ]; do
-    if [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$pelk_pid" 2>/dev/null; then
-      compare "$shot" "$expected" "${shot%.window.png}.diff.png" 2>/dev/null || true
-      echo "FAIL $label: $diff pixels differ: $tmp/$shot $tmp/$expected"
-      return 1
-    fi
-    import -window "$window" "png:$shot"
-    diff=$(compare -metric AE "$shot" "$expected" null: 2>&1) || true
-    if [ "$diff" = 0 ]; then
-      matches=$((matches + 1))
-    else
-      matches=0
-      # The count of pixels that differ tells one picture from the next.
-      [ "$diff" = "$seen" ] || deadline=$((SECONDS + 6))
-      seen=$diff
-      sleep 0.1
-    fi
-  done
-}
-
 start_xvfb
 cd "$tmp"
 bash "$here/fixtures.sh"
