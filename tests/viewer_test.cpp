@@ -49,10 +49,7 @@ struct viewer : ViewFixture {
     }
 
     static uint32_t current_format() { return mode == MODE_TILE ? current_tile_format : current_raw_format; }
-    static uint32_t& current_width()
-    {
-        return mode == MODE_TILE ? tile_formats[current_tile_format].width : raw_formats[current_raw_format].width;
-    }
+    static uint32_t& current_width() { return *::current_format().width; }
 };
 
 struct KeyCase {

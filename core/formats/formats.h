@@ -73,6 +73,24 @@ inline uint32_t row_bytes_of(const TileFormat& format)
 enum ViewMode : uint32_t { MODE_RAW, MODE_TILE };
 extern ViewMode mode;
 
+// The current format of the current mode: tile in tile mode, raw in raw mode,
+// the other null; name and width are those of the one that is not.
+struct CurrentFormat {
+    TileFormat* tile;
+    RawFormat* raw;
+    const char* name;
+    uint32_t* width;
+};
+inline CurrentFormat current_format()
+{
+    if (mode == MODE_TILE) {
+        TileFormat* tile = &tile_formats[current_tile_format];
+        return {tile, nullptr, tile->name, &tile->width};
+    }
+    RawFormat* raw = &raw_formats[current_raw_format];
+    return {nullptr, raw, raw->name, &raw->width};
+}
+
 // Puts the mode, the current formats and every width back as the program
 // starts, for a viewer that shows one file after another in one process.
 void formats_restart();

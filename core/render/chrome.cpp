@@ -82,12 +82,11 @@ void draw_address_column(uint32_t offset, uint32_t bytes_per_band, uint32_t band
 
 void draw_address_column_for_mode(uint32_t offset)
 {
-    if (mode == MODE_TILE) {
-        const TileFormat& format = tile_formats[current_tile_format];
-        draw_address_column(offset, row_bytes_of(format), format.tile_height);
-    } else {
-        draw_address_column(offset, row_bytes_of(raw_formats[current_raw_format]) * 8, 8);
-    }
+    const CurrentFormat current = current_format();
+    if (current.tile)
+        draw_address_column(offset, row_bytes_of(*current.tile), current.tile->tile_height);
+    else
+        draw_address_column(offset, row_bytes_of(*current.raw) * 8, 8);
 }
 
 void draw_margin_stripes(uint32_t width, uint32_t band_height)
@@ -109,15 +108,9 @@ void draw_margin_stripes(uint32_t width, uint32_t band_height)
 
 void draw_status()
 {
-    const char* name;
-    uint32_t width;
-    if (mode == MODE_TILE) {
-        name = tile_formats[current_tile_format].name;
-        width = tile_formats[current_tile_format].width;
-    } else {
-        name = raw_formats[current_raw_format].name;
-        width = raw_formats[current_raw_format].width;
-    }
+    const CurrentFormat current = current_format();
+    const char* name = current.name;
+    const uint32_t width = *current.width;
     // Name padded to 18 cells, then the width as "%5dw": always 24 cells.
     char field[32];
     std::memset(field, ' ', sizeof field);

@@ -3,7 +3,6 @@
 #include "core/cache/cache.h"
 #include "core/render/draw.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -70,20 +69,11 @@ void draw_tile_view(const TileFormat* format, uint32_t offset)
     }
 }
 
-ByteSpan view_span(uint32_t offset)
-{
-    const bool tile = mode == MODE_TILE;
-    const uint32_t stride = tile ? row_bytes_of(tile_formats[current_tile_format])
-                                 : row_bytes_of(raw_formats[current_raw_format]);
-    const uint32_t rows = tile ? uint32_t(VIEW_HEIGHT / TILE_SIZE) : uint32_t(VIEW_HEIGHT);
-    const uint32_t inside = offset < file_size ? std::min(rows, (file_size - 1 - offset) / stride + 1) : 0;
-    return {offset, offset + uint64_t(inside) * stride};
-}
-
 void draw_view(uint32_t offset)
 {
-    if (mode == MODE_TILE)
-        draw_tile_view(&tile_formats[current_tile_format], offset);
+    const CurrentFormat current = current_format();
+    if (current.tile)
+        draw_tile_view(current.tile, offset);
     else
-        draw_raw_view(&raw_formats[current_raw_format], offset);
+        draw_raw_view(current.raw, offset);
 }

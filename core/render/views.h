@@ -15,12 +15,3 @@ void draw_tile_view(const TileFormat* format, uint32_t offset);
 // The view of the current mode in its current format.
 void draw_view(uint32_t offset);
 
-// Bytes [begin, end) of the file; empty when end is begin.
-struct ByteSpan {
-    uint64_t begin;
-    uint64_t end;
-};
-// What draw_view fetches from offset: its rows that begin inside the file,
-// from the first byte of the first to the last byte of the last, which may
-// run past the file's end.
-ByteSpan view_span(uint32_t offset);

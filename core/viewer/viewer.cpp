@@ -14,11 +14,7 @@ constexpr uint32_t MAX_ROW_BYTES = 65536;
 static_assert(MAX_ROW_BYTES <= PAGE_SIZE, "the widest row must fit in one fetch of the page cache");
 constexpr uint32_t COARSE_WIDTH_STEP = 8;
 
-uint32_t& current_width()
-{
-    return mode == MODE_TILE ? tile_formats[current_tile_format].width
-                             : raw_formats[current_raw_format].width;
-}
+uint32_t& current_width() { return *current_format().width; }
 
 // The distances an offset command moves by.
 enum Step : uint32_t { STEP_BYTE, STEP_VERTICAL, STEP_HORIZONTAL, STEP_ROW, STEP_COLUMN };
@@ -36,11 +32,18 @@ uint32_t step_size(const ViewerState* state, uint32_t step)
     }
 }
 
+// The rows from offset on that begin inside the file.
+uint32_t rows_inside(uint32_t offset, uint32_t row_bytes)
+{
+    return offset < file_size ? (file_size - 1 - offset) / row_bytes + 1 : 0;
+}
+
 // How many whole rows the offset can move forward while staying on a row that
 // begins inside the file, and backward while staying at or above 0.
 uint32_t rows_ahead(uint32_t offset, uint32_t row_bytes)
 {
-    return offset < file_size ? (file_size - 1 - offset) / row_bytes : 0;
+    const uint32_t rows = rows_inside(offset, row_bytes);
+    return rows ? rows - 1 : 0;
 }
 uint32_t rows_behind(uint32_t offset, uint32_t row_bytes) { return offset / row_bytes; }
 
@@ -187,8 +190,9 @@ constexpr Command commands[] = {
 
 Layout compute_layout()
 {
-    if (mode == MODE_TILE) {
-        const TileFormat& format = tile_formats[current_tile_format];
+    const CurrentFormat current = current_format();
+    if (current.tile) {
+        const TileFormat& format = *current.tile;
         return {format.tile_width,
                 format.bytes_per_tile,
                 row_bytes_of(format),
@@ -196,9 +200,16 @@ Layout compute_layout()
                 std::min(MAX_ROW_BYTES / format.bytes_per_tile * format.tile_width, MAX_ROW_BYTES),
                 format.tile_height};
     }
-    const RawFormat& format = raw_formats[current_raw_format];
+    const RawFormat& format = *current.raw;
     return {format.pixels_per_byte, 1, row_bytes_of(format), uint32_t(VIEW_HEIGHT),
             std::min(format.pixels_per_byte * MAX_ROW_BYTES, MAX_ROW_BYTES), 8};
+}
+
+ByteSpan view_span(uint32_t offset)
+{
+    const Layout layout = compute_layout();
+    const uint32_t rows = std::min(layout.rows_per_page, rows_inside(offset, layout.row_bytes));
+    return {offset, offset + uint64_t(rows) * layout.row_bytes};
 }
 
 void viewer_start(ViewerState* state)

@@ -22,6 +22,16 @@ struct ViewerState {
 };
 
 Layout compute_layout();
+
+// Bytes [begin, end) of the file; empty when end is begin.
+struct ByteSpan {
+    uint64_t begin;
+    uint64_t end;
+};
+// What draw_view fetches from offset: its rows that begin inside the file,
+// from the first byte of the first to the last byte of the last, which may
+// run past the file's end.
+ByteSpan view_span(uint32_t offset);
 void viewer_start(ViewerState* state);
 // Steps 1-3 of a turn: layout, status and stripes when dirty, then the address
 // column and the view.

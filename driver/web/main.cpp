@@ -371,8 +371,8 @@ void tell_view_when_changed(const ViewerState& viewer, ViewTold* told)
 {
     const bool tile = mode == MODE_TILE;
     const uint32_t format = tile ? current_tile_format : current_raw_format;
-    const ViewTold now = {viewer.offset, tile ? tile_formats[current_tile_format].name : raw_formats[current_raw_format].name,
-                          tile ? tile_formats[current_tile_format].width : raw_formats[current_raw_format].width};
+    const CurrentFormat current = current_format();
+    const ViewTold now = {viewer.offset, current.name, *current.width};
     if (told->name == now.name && told->offset == now.offset && told->width == now.width)
         return;
     *told = now;
