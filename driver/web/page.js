@@ -64,12 +64,34 @@ var Module = {
   },
 };
 
-// While it loads, the page holds its place's lock shared: a release switched
-// to from another page (service-worker.js) drops the cache that this page
-// loads from only once no page is loading.
-if (navigator.locks && location.protocol !== "file:")
-  navigator.locks.request("pelk loading " + new URL(".", location.href).href, {mode: "shared"},
-                          () => Module.pelkReady.catch(() => {})).catch(() => {});
+// A viewer script that cannot load (a host without it, the network gone)
+// fails the start as pelk.wasm's load does, with a word of its own.
+const no_viewer = new Error("no viewer");
+addEventListener("error", event => {
+  if (event.target instanceof HTMLScriptElement && event.target.src.endsWith("/@PELK_JS@"))
+    window.pelkRuntimeFailed(no_viewer);
+}, true);
+
+// For as long as it is open, the page holds shared a lock named as its
+// release's cache, which the worker of a later release keeps until none holds
+// it (service-worker.js), and once it holds it has its worker look for caches
+// that no page needs. A page that cannot start its viewer needs none of its
+// files any more: it lets go of that lock for its place's own, which still
+// tells the worker that its script ran.
+function hold_lock(name, until = new Promise(() => {})) {
+  return new Promise(held => {
+    navigator.locks.request(name, {mode: "shared"}, () => {
+      held();
+      return until;
+    }).catch(() => {});
+  });
+}
+if (navigator.locks && location.protocol !== "file:") {
+  const place = new URL(".", location.href).href;
+  const viewer_failed = Module.pelkReady.then(() => new Promise(() => {}), () => hold_lock("pelk " + place));
+  hold_lock("@PELK_BUILD@ " + place, viewer_failed)
+    .then(() => navigator.serviceWorker?.controller?.postMessage("opened"));
+}
 
 // A new release waiting at this place is offered in one line, whose button
 // switches to it: the new release's worker takes over this page and the
@@ -313,6 +335,8 @@ function cannot_start(error) {
     : refused
     ? "Pelk cannot run in this browser: it does not let the page run WebAssembly under the page's security " +
       "policy. Pelk runs in Chrome and Edge 97 or later, Firefox 102 or later and Safari 16 or later.\n"
+    : error === no_viewer
+    ? "Pelk could not load its viewer: reload the page to try again.\n"
     : "Pelk could not start; reload the page to try again.\n";
   hint.hidden = true;
 }

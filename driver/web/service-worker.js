@@ -1,10 +1,11 @@
 // Pelk's page offline: keeps the page's files in a cache named after the
 // build, whose name changes whenever one of them does, and serves them from
 // there. A new build's worker waits until no page of the build before it is
-// open, so that no page loads half from one build and half from another, then
-// drops that build's cache at this place; a page's button switches to it
-// sooner ("switch" below). A worker takes the pages that have none, among
-// them the first page at a place, which waits for it to load pelk.wasm.
+// open, so that no page loads half from one build and half from another; a
+// page's button switches to it sooner ("switch" below). It drops the cache of
+// the build before at this place once no page of that build is open. A
+// worker takes the pages that have none, among them the first page at a
+// place, which waits for it to load pelk.wasm.
 "use strict";
 const place = self.registration.scope;
 const cache_name = "@PELK_BUILD@ " + place;
@@ -23,8 +24,6 @@ const content_types = {html: ["text/html"], js: javascript, wasm: ["application/
                        svg: ["image/svg+xml"], png: ["image/png"],
                        webmanifest: ["application/manifest+json", "application/json", unknown]};
 const wasm_magic = [0x00, 0x61, 0x73, 0x6D];
-// Held shared by every page at this place while it loads (page.js).
-const loading_lock = "pelk loading " + place;
 
 // A file as the network has it now (what the browser's HTTP cache holds only
 // once the host has said it is current, so that what the page has just loaded
@@ -60,28 +59,41 @@ self.addEventListener("install", event => {
     .catch(error => caches.delete(cache_name).then(() => Promise.reject(error))));
 });
 
-const drop_other_caches = () => caches.keys()
-  .then(names => Promise.all(names.filter(name => name.endsWith(" " + place) && name !== cache_name)
-                                  .map(name => caches.delete(name))));
+// Each page holds, shared and for as long as it is open, a lock named as its
+// build's cache, or the place's own once it could not start its viewer
+// (page.js). Another build's cache goes once this worker has that build's
+// lock to itself, so that no page of it is open, and every page open at this
+// place holds a lock: one that holds none may be of that build, its
+// index.html from that build's worker, its script yet to run (or its lock
+// asked for behind this worker's). A lock's client is told by its own id,
+// which is not the Client's in every engine: the pages are counted.
+const own_place = name => name.endsWith(" " + place);
+const drop_unneeded_caches = () => caches.keys()
+  .then(names => Promise.all(names.filter(name => own_place(name) && name !== cache_name)
+    .map(name => navigator.locks.request(name, async () => {
+      // A build installing or waiting is newer, and its cache not this one's to drop.
+      if (self.registration.installing || self.registration.waiting)
+        return;
+      const [windows, {held}] = await Promise.all([self.clients.matchAll({type: "window", includeUncontrolled: true}),
+                                                   navigator.locks.query()]);
+      const open = windows.filter(client => new URL(".", client.url).href === place).length;
+      const holding = new Set(held.filter(lock => lock.mode === "shared" && own_place(lock.name))
+                                  .map(lock => lock.clientId));
+      if (holding.size >= open)
+        await caches.delete(name);
+    }))));
 
-// Switched to by a page's button while pages of the build before are open.
-let switching = false;
-let now_active;
-const activated = new Promise(resolve => { now_active = resolve; });
+self.addEventListener("activate", event => event.waitUntil(self.clients.claim()));
 
-self.addEventListener("activate", event => {
-  event.waitUntil((switching ? Promise.resolve() : drop_other_caches()).then(() => self.clients.claim()).then(now_active));
-});
-
-// A page's button: this build, waiting, takes over the pages open now. Those
-// that have loaded go on as they are; one still loading finishes from its own
-// build's cache (fetch below), which goes once no page is loading.
+// A page's messages: "switch", from its button, to this build waiting, which
+// then takes over the pages open here (those of the build before go on with
+// its files, from its cache); "opened", from every page once it holds its
+// lock, for the caches that no page needs any more.
 self.addEventListener("message", event => {
-  if (event.data !== "switch")
-    return;
-  switching = true;
-  const once_loaded = navigator.locks ? action => navigator.locks.request(loading_lock, action) : action => action();
-  event.waitUntil(self.skipWaiting().then(() => activated).then(() => once_loaded(drop_other_caches)));
+  if (event.data === "switch")
+    event.waitUntil(self.skipWaiting());
+  else if (event.data === "opened")
+    event.waitUntil(drop_unneeded_caches());
 });
 
 // A file shared to Pelk (the manifest's share_target) comes in a form posted

@@ -31,11 +31,15 @@ const content_types = {".html": "text/html", ".js": "text/javascript", ".wasm": 
 // Content-Security-Policy that lets only the site's scripts and WebAssembly
 // run, and an HTML page for a 404. {fallback: true} answers a missing path
 // with index.html, as a host set up for a single-page site does; {types}
-// sends the types it gives ({".wasm": ...}) instead.
+// sends the types it gives ({".wasm": ...}) instead. server.hold(path) holds
+// the next answer to that path, as over a slow link: it gives {asked}, which
+// settles once the path is asked for, and release(), which sends the answer
+// and closes its connection.
 export const host_path = "/some/path/";
 export function serve(root, {host = false, fallback = false, types = {}} = {}) {
   const failed = [];
   const bodies = {};
+  const holds = new Map();
   const server = http.createServer((request, response) => {
     const asked = decodeURIComponent(new URL(request.url, "http://x").pathname);
     const late = /^\/late\d+\//.exec(asked);
@@ -62,7 +66,13 @@ export function serve(root, {host = false, fallback = false, types = {}} = {}) {
     const name = path.join(root, path.normalize(local));
     const asked_file = name.endsWith("/") ? name + "index.html" : name;
     const file = fallback && !fs.existsSync(asked_file) ? path.join(root, "index.html") : asked_file;
-    fs.readFile(file, (error, data) => {
+    const hold = holds.get(asked);
+    holds.delete(asked);
+    if (hold) {
+      headers.Connection = "close";
+      hold.heard();
+    }
+    (hold?.released || Promise.resolve()).then(() => fs.readFile(file, (error, data) => {
       if (error)
         return not_found();
       headers["Content-Type"] = {...content_types, ...types}[path.extname(file)] || "application/octet-stream";
@@ -79,10 +89,17 @@ export function serve(root, {host = false, fallback = false, types = {}} = {}) {
       }
       bodies[asked] = (bodies[asked] || 0) + 1;
       setTimeout(() => response.writeHead(200, headers).end(data), late && file.endsWith(".wasm") ? 1500 : 0);
-    });
+    }));
   });
   server.failed = failed;
   server.bodies = bodies;
+  server.hold = asked => {
+    const hold = {};
+    hold.asked = new Promise(resolve => { hold.heard = resolve; });
+    hold.released = new Promise(resolve => { hold.release = resolve; });
+    holds.set(asked, hold);
+    return hold;
+  };
   return new Promise(resolve => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
@@ -95,15 +112,17 @@ export const build_of = dir => fs.readFileSync(path.join(dir, "service-worker.js
 
 // The release after the build in web_dir, built into a new folder of work as
 // the build makes its page's files (page.cmake, run from the top of the
-// checkout): the same viewer, its index.html marked "the next release".
-export function next_release(web_dir, work, version) {
+// checkout): the same viewer, its index.html marked "the next release", or
+// changed by edit.
+export function next_release(web_dir, work, version, edit = html => html + "<!-- the next release -->\n") {
   const next = fs.mkdtempSync(path.join(work, "next-"));
   const source = fs.mkdtempSync(path.join(work, "source-"));
   for (const file of build_files(web_dir).filter(file => /^pelk-icon.*\.(svg|png)$/.test(file)).concat("pelk.js", "pelk.wasm"))
     fs.copyFileSync(path.join(web_dir, file), path.join(next, file));
   for (const file of ["index.html", "page.js", "pelk.webmanifest", "service-worker.js"])
     fs.copyFileSync(path.join("driver/web", file), path.join(source, file));
-  fs.appendFileSync(path.join(source, "index.html"), "<!-- the next release -->\n");
+  const index = path.join(source, "index.html");
+  fs.writeFileSync(index, edit(fs.readFileSync(index, "utf8")));
   execFileSync("cmake", [`-DDIR=${next}`, `-DSOURCE=${source}`, `-DVERSION=${version}`, "-DROM_TYPES=data/rom-types",
                          "-P", "driver/web/page.cmake"]);
   fs.rmSync(source, {recursive: true});

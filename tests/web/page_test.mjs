@@ -12,7 +12,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import {build_of, choose, chromium_page, close, launch, module_ready, next_release, results, serve,
-        site as make_site, snapshot_keys, wait_ended, wait_shown, wait_until} from "./browser.mjs";
+        site as make_site, snapshot_keys, until, wait_ended, wait_shown, wait_until} from "./browser.mjs";
 
 const [web_dir, snapshot, work] = process.argv.slice(2);
 const version = fs.readFileSync("CMakeLists.txt", "utf8").match(/^project\(pelk VERSION ([^ )]+)/m)[1];
@@ -542,6 +542,9 @@ async function test_new_release(browser) {
           "once no page of the old release is open, the next page is the new release's", JSON.stringify({new_build, after}));
     await choose(third, path.join(work, "noise.bin"));
     await wait_shown(third, "noise.bin");
+    // The old cache goes once the page has its lock and has told its worker.
+    await until(() => caches_now(third).then(names => names.length === 1), 10000, "the old release's cache to go")
+      .catch(() => {});
     await third.reload();
     await module_ready(third);
     const left = await caches_now(third);

@@ -9,9 +9,10 @@
 // A page budget without room for the next screen reads nothing ahead.
 // The served page logs no error and no request fails. A new release whose
 // files are not its own never replaces the old one; one that is waits until
-// a page's button switches to it. A browser that refuses the page's
-// WebAssembly says so. scripts/test-web runs this once per engine, side by
-// side.
+// a page's button switches to it, and a page of the old release whose
+// script runs only after that still loads it whole. A browser that refuses
+// the page's WebAssembly says so, and so does a page without its viewer.
+// scripts/test-web runs this once per engine, side by side.
 // Usage: node test.mjs ENGINE BUILD_WEB_DIR PELK_SNAPSHOT SEQUENCES WORK_DIR
 // ENGINE is chromium, firefox or webkit. WORK_DIR holds the files of
 // tests/window/fixtures.sh and huge.bin (5 GiB).
@@ -19,8 +20,9 @@ import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {pathToFileURL} from "node:url";
-import {build_of, choose, close, differing_pixels, drop, engines, host_path, launch, next_release, open_page, png_rgb,
-        press, results, serve, site, snapshot_keys, until, wait_ended, wait_shown, wait_until} from "./browser.mjs";
+import {build_of, choose, close, differing_pixels, drop, engines, host_path, launch, module_ready, next_release,
+        open_page, png_rgb, press, results, serve, site, snapshot_keys, until, wait_ended, wait_shown,
+        wait_until} from "./browser.mjs";
 
 const [engine, web_dir, snapshot, sequences, work] = process.argv.slice(2);
 if (!engines.includes(engine))
@@ -584,9 +586,9 @@ async function broken_release(browser) {
 // closed, say): the page offers it in one line once it is back on the
 // screen, and again after a reload, which alone
 // does not switch. The button does: the page loads again as the new
-// release, and the old release's cache goes once no page is loading. Another
-// page of the old release open meanwhile goes on as it is, shows a file and
-// offers a reload.
+// release. Another page of the old release open meanwhile goes on as it is,
+// gets its own files from the old release's cache, shows a file and offers a
+// reload; that cache goes once the page is closed.
 async function release_switched(browser) {
   const {dir, deploy} = site(work);
   const server = await serve(dir);
@@ -617,18 +619,12 @@ async function release_switched(browser) {
           JSON.stringify(reloaded));
     other = await open_page(browser, url);
     await offered(other, true);
-    // The other page holds the lock that a page holds while it loads, as one
-    // still loading when the switch comes would.
-    await other.evaluate(place => {
-      navigator.locks.request("pelk loading " + place, {mode: "shared"},
-                              () => new Promise(resolve => { window.loaded = resolve; }));
-    }, url);
 
     await page.evaluate(() => document.getElementById("update-now").click());
     const switched = await until(() => release_of(page).then(now => now?.build === new_build && now), 20000,
                                  "the page as the new release");
     // The host has only the new release's files now: the old pelk.wasm comes
-    // from the old cache, kept while a page loads.
+    // from the old cache, kept while a page of the old release is open.
     const loading = await other.evaluate(async file => {
       const response = await fetch(file);
       return {status: response.status, start: [...new Uint8Array(await response.arrayBuffer()).slice(0, 4)].join()};
@@ -636,14 +632,9 @@ async function release_switched(browser) {
     const kept = await caches_now(page);
     check(JSON.stringify(loading) === '{"status":200,"start":"0,97,115,109"}' &&
           JSON.stringify(kept) === JSON.stringify([cache_of(old_build), cache_of(new_build)].sort()),
-          "a page of the old release still loading when the switch comes gets its own files",
+          "a page of the old release open when the switch comes gets its own files",
           JSON.stringify({loading, kept}));
-    await other.evaluate(() => window.loaded());
-    await until(() => caches_now(page).then(names => names.length === 1), 10000, "the old release's cache to go");
-    const left = await caches_now(page);
-    check(!switched.offered && JSON.stringify(left) === JSON.stringify([cache_of(new_build)]),
-          "the button loads the page again as the new release, and the old cache goes once no page loads",
-          JSON.stringify({switched, left}));
+    check(!switched.offered, "the button loads the page again as the new release", JSON.stringify(switched));
     await choose(page, path.join(work, "small.bin"));
     await wait_shown(page, "small.bin");
     await expect_picture(page, "small.bin", [], "the page switched to the new release shows a file");
@@ -658,11 +649,86 @@ async function release_switched(browser) {
           JSON.stringify(still));
     const problems = [...await page.problems(), ...await other.problems()];
     check(problems.length === 0, "switching releases logs no error and no request fails", problems.join("; "));
+    await other.close();
+    other = null;
+    const left = await until(() => caches_now(page).then(names => names.length === 1 && names), 10000,
+                             "the old release's cache to go");
+    check(JSON.stringify(left) === JSON.stringify([cache_of(new_build)]),
+          "the old release's cache goes once no page of it is open", JSON.stringify(left));
   } finally {
     await page?.close();
     await other?.close();
     server.close();
     for (const folder of [dir, next])
+      fs.rmSync(folder, {recursive: true});
+  }
+}
+
+// A page of the old release whose script runs only once the new release's
+// worker has taken over: its index.html came from the old worker, and a
+// script before its own (late.js, only in this release) comes late. When the
+// new worker looks, the page holds no lock yet, and when it asks for its own
+// it is behind the worker's; the old release's cache stays all the same, so
+// that with the host gone the page loads the rest of its release and shows a
+// file. The cache goes once the page is closed.
+async function late_page(browser) {
+  const {dir, deploy} = site(work);
+  const server = await serve(dir);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const old = next_release(web_dir, work, version,
+                           html => html.replace('<script src="@PELK_PAGE@">', '<script src="late.js"></script>\n$&'));
+  const next = next_release(web_dir, work, version);
+  const [old_build, new_build] = [build_of(old), build_of(next)];
+  const put_up = build => {
+    deploy(build);
+    fs.writeFileSync(path.join(dir, "late.js"), "");
+  };
+  const label = "a page of the old release whose script runs after the switch";
+  let page = null, late = null;
+  try {
+    put_up(old);
+    page = await open_page(browser, url);
+    await wait_until(page, () => navigator.serviceWorker.controller !== null);
+    put_up(next);
+    await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+    await wait_until(page, () => !document.getElementById("update").hidden);
+    const held = server.hold("/late.js");
+    late = await browser.open();
+    await late.evaluate(url => { setTimeout(() => { location.href = url; }, 0); }, url);
+    await held.asked;
+    await page.evaluate(() => document.getElementById("update-now").click());
+    await until(() => release_of(page).then(now => now?.build === new_build), 20000, "the page as the new release");
+    // Until the new worker has looked at the pages open and let go of the old
+    // release's lock.
+    await until(() => page.evaluate(() => navigator.locks.query()
+      .then(({held, pending}) => ![...held, ...pending].some(lock => lock.mode === "exclusive"))), 10000,
+                "the new worker to have looked at the pages open");
+    server.close();
+    held.release();
+    await until(() => late.evaluate(() => typeof Module === "object").catch(() => false), 20000, "the late page's script");
+    await module_ready(late);
+    const release = await release_of(late);
+    const kept = await caches_now(page);
+    check(release?.build === old_build && JSON.stringify(kept) === JSON.stringify([cache_of(old_build), cache_of(new_build)].sort()),
+          `${label} is the old release, whose cache stays while it is open`, JSON.stringify({release, kept}));
+    await choose(late, path.join(work, "small.bin"));
+    await wait_shown(late, "small.bin");
+    await press(late, "t");
+    await expect_picture(late, "small.bin", ["t"], `${label}, with the host gone, shows a file`);
+    await late.close();
+    late = null;
+    const left = await until(() => caches_now(page).then(names => names.length === 1 && names), 10000,
+                             "the old release's cache to go");
+    check(JSON.stringify(left) === JSON.stringify([cache_of(new_build)]),
+          `${label}: the old release's cache goes once the page is closed`, JSON.stringify(left));
+  } catch (error) {
+    check(false, label, error.stack || error.message);
+  } finally {
+    await late?.close();
+    await page?.close();
+    server.close();
+    server.closeAllConnections();
+    for (const folder of [dir, old, next])
       fs.rmSync(folder, {recursive: true});
   }
 }
@@ -685,6 +751,31 @@ async function policy_refused(browser) {
     check(/cannot run in this browser/.test(said) && /Safari 16/.test(said) && !/reload/.test(said) &&
           await page.evaluate(() => document.title === "Pelk"),
           "a browser that refuses the page's policy says so, and which browsers run Pelk", JSON.stringify(said));
+  } finally {
+    await page.close();
+    server.close();
+    fs.rmSync(dir, {recursive: true});
+  }
+}
+
+// A viewer script that cannot be had (a host without pelk.js): the page says
+// so at once, over the canvas, and lets go of its release's lock for its
+// place's own.
+async function viewer_missing(browser) {
+  const {dir, deploy} = site(work);
+  deploy(web_dir);
+  fs.rmSync(path.join(dir, `pelk-${build_of(web_dir)}.js`));
+  const server = await serve(dir);
+  const page = await browser.open(`http://127.0.0.1:${server.address().port}/`);
+  const locks = () => page.evaluate(() => navigator.locks.query().then(({held}) => held.map(lock => lock.name.split(" ")[0])));
+  try {
+    await wait_until(page, () => document.getElementById("messages").textContent !== "");
+    const said = await idle_screen(page);
+    const held = await until(() => locks().then(names => names.length === 1 && names[0] === "pelk" && names), 10000,
+                             "the page to let go of its release's lock").catch(() => locks());
+    check(said.covered && said.text === "Pelk could not load its viewer: reload the page to try again.\n" &&
+          JSON.stringify(held) === '["pelk"]' && await page.evaluate(() => document.title === "Pelk"),
+          "a missing viewer script says so, and the page lets go of its release's lock", JSON.stringify({said, held}));
   } finally {
     await page.close();
     server.close();
@@ -874,7 +965,9 @@ const tests = [
   {run: older_types},
   {run: broken_release},
   {run: release_switched},
+  {run: late_page},
   {run: policy_refused},
+  {run: viewer_missing},
 ];
 
 const server = await serve(web_dir);
