@@ -14,11 +14,12 @@ trap 'rm -rf "$tmp"' EXIT
 # (see cmake/cross.cmake).
 cached() { sed -n "s|^$1:[A-Z]*=||p" "$build/CMakeCache.txt"; }
 arch=$(cached PELK_CROSS_ARCH)
-cross=() cross_cmake=() run=()
+# The checks build the binary package alone, the tests left to the suite.
+profiles=nocheck deb_options=(-b) cross_cmake=() run=()
 if [ -n "$arch" ]; then
   PELK_CROSS_SYSROOT=$(cached PELK_CROSS_SYSROOT) PELK_CROSS_EMULATOR=$(cached PELK_CROSS_EMULATOR)
   export PELK_CROSS_SYSROOT PELK_CROSS_EMULATOR
-  cross=(cross "--host-arch=$arch" -d)
+  profiles+=,cross deb_options+=("--host-arch=$arch" -d)
   for variable in CMAKE_TOOLCHAIN_FILE PELK_CROSS_ARCH PELK_CROSS_SYSROOT PELK_CROSS_EMULATOR; do
     cross_cmake+=("-D$variable=$(cached "$variable")")
   done
@@ -51,7 +52,7 @@ make_deb() {
     { echo "skipped: the package is built from what git holds, and $source is no git checkout"; exit 77; }
   commit_as_it_stands
   pelk_source_tarball "$tmp/pelk.tar.gz"
-  pelk_debian_package "$tmp/pelk.tar.gz" "$dir" "${cross[@]}" || exit 1
+  pelk_debian_package "$tmp/pelk.tar.gz" "$dir" "$profiles" "${deb_options[@]}" || exit 1
   # The one .deb beside its debug symbols' whatever its name and version:
   # the checks compare those with their own.
   mapfile -t debs < <(find "$dir" -maxdepth 1 -name '*.deb' ! -name '*-dbgsym_*')
@@ -442,7 +443,7 @@ reproducible)
   make_deb "$tmp/one"
   one=$deb
   # A cross build's second takes the sysroot by another path.
-  if [ ${#cross[@]} -gt 0 ]; then
+  if [ ${#cross_cmake[@]} -gt 0 ]; then
     ln -s "$PELK_CROSS_SYSROOT" "$tmp/sysroot"
     PELK_CROSS_SYSROOT=$tmp/sysroot
   fi

@@ -197,8 +197,9 @@ pelk_build_ready() {
 PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
 # The Debian package's build through debian/ (dpkg-buildpackage), besides the
 # viewer's build: build-essential, and the build dependencies by the names
-# debian/control gives them (pkgconf, which pkg-config only pulls in).
-PELK_DEBIAN_PACKAGES=(build-essential debhelper dpkg-dev pkgconf)
+# debian/control gives them (pkgconf, which pkg-config only pulls in), its
+# tests' too, which a release's build runs.
+PELK_DEBIAN_PACKAGES=(build-essential debhelper dpkg-dev pkgconf libgtest-dev libpng-dev libx11-dev)
 # What the tests use besides the build: GoogleTest, libpng and libX11 for the
 # tools, Xvfb and friends for the window tests, valgrind, clang for the fuzzers,
 # the checkers of the manual page, desktop entry, AppStream metainfo

@@ -10,9 +10,12 @@ PELK_VERSION=$(sed -n 's/^project(pelk VERSION \([^ )]*\).*/\1/p' "$pelk_checkou
 PELK_RPM_RECIPE=packaging/rpm/pelk.spec
 
 # The time every file of a release carries: SOURCE_DATE_EPOCH where it is
-# set, else the last commit's time.
+# set, else the date of debian/changelog's last entry, which
+# dpkg-buildpackage takes where it is not set, so that a package rebuilt from
+# the Debian source package alone carries the release's times.
 pelk_source_date() {
-  [ -n "${SOURCE_DATE_EPOCH:-}" ] || SOURCE_DATE_EPOCH=$(git -C "$pelk_checkout" log -1 --format=%ct)
+  [ -n "${SOURCE_DATE_EPOCH:-}" ] ||
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$pelk_checkout/debian/changelog" -S Timestamp)
   export SOURCE_DATE_EPOCH
 }
 
@@ -81,18 +84,21 @@ pelk_hardening_check() {
 # The package's version: Pelk's, and Debian's revision of its package.
 pelk_debian_version() { dpkg-parsechangelog -l "$pelk_checkout/debian/changelog" -S Version; }
 
-# pelk_debian_package TARBALL DIR [PROFILE [OPTION...]]: the binary packages,
-# built from the tarball through debian/ in DIR, with a build profile (cross)
-# and dpkg-buildpackage's options given, the tests left to the suite (the
-# nocheck profile). The .debs
-# go into DIR; the build's log into DIR/build.log, whose end is shown where
-# the build fails. dpkg-buildflags puts DIR's path into the compiler's flags,
-# which split at spaces: DIR is to have none.
+# pelk_debian_package TARBALL DIR PROFILES [OPTION...]: the packages built
+# from the tarball through debian/ in DIR by dpkg-buildpackage, with the
+# build profiles PROFILES (a comma list; none builds as a build daemon does,
+# tests and all) and its options given (-b: the binary packages alone, not
+# the source package); nocheck among the profiles also leaves the tests out
+# (DEB_BUILD_OPTIONS, as Debian pairs them). What is built goes into DIR;
+# the build's log into DIR/build.log, whose end is shown where the build
+# fails. dpkg-buildflags puts DIR's path into the compiler's flags, which
+# split at spaces: DIR is to have none.
 pelk_debian_package() {
-  local tarball=$1 dir=$2 profile=${3:-}
-  shift $(($# < 3 ? $# : 3))
+  local tarball=$1 dir=$2 profiles=$3 options=parallel=4
+  shift 3
+  [[ ,$profiles, != *,nocheck,* ]] || options+=" nocheck"
   pelk_debian_source "$tarball" "$dir"
   (cd "$dir/pelk-$PELK_VERSION" &&
-    DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b "-Pnocheck${profile:+,$profile}" "$@") \
+    DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc ${profiles:+"-P$profiles"} "$@") \
     >"$dir/build.log" 2>&1 || { tail -40 "$dir/build.log"; return 1; }
 }
