@@ -70,14 +70,8 @@ deb_field_is() {
 formats=('[raw:1bpp hi]' '[raw:2bpp hi]' '[raw:2bpp lo]' '[raw:4bpp hi]' '[raw:4bpp lo]' '[raw:byte]'
   '[8x8:1bpp hi]' '[8x8:2bpp SNES]' '[8x8:2bpp NES]' '[8x8:4bpp SNES]' '[8x8:4bpp Genesis]'
   '[8x8:byte]' '[8x8:8bpp SNES]')
-id=org.example.pelk
-icon_sizes=(16 32 48 64 128 256 512)
-files=(usr/bin/pelk usr/share/man/man1/pelk.1 usr/share/applications/"$id".desktop
-  usr/share/metainfo/"$id".metainfo.xml usr/share/icons/hicolor/scalable/apps/"$id".svg
-  usr/share/doc/pelk/LICENSE usr/share/doc/pelk/README.md usr/share/doc/pelk/changelog)
-for size in "${icon_sizes[@]}"; do
-  files+=("usr/share/icons/hicolor/${size}x$size/apps/$id.png")
-done
+id=$PELK_APP_ID
+files=("${PELK_INSTALLED_FILES[@]/#/usr/}")
 # The Debian package has its manual page and changelog compressed (and the
 # README, which is larger than dh_compress leaves as it is), Debian's
 # copyright and changelog, and no licence besides the copyright.
@@ -159,7 +153,7 @@ icons)
   grep -q '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"' "$apps/scalable/apps/$id.svg" ||
     { echo "not the icon's SVG:"; cat "$apps/scalable/apps/$id.svg"; exit 1; }
   colours=$(grep -oE 'fill="#[0-9a-f]{6}"' "$apps/scalable/apps/$id.svg" | cut -d'"' -f2 | sort | paste -sd' ')
-  for size in "${icon_sizes[@]}"; do
+  for size in "${PELK_ICON_SIZES[@]}"; do
     png=$apps/${size}x$size/apps/$id.png
     got=$(identify -format '%w %h %k' "$png")
     [ "$got" = "$size $size 2" ] || { echo "$png: $got, not $size $size 2 (width, height, colours)"; exit 1; }

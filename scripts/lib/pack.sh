@@ -1,13 +1,30 @@
 # shellcheck shell=bash
 # Sourced by the scripts that pack what users get and by the tests of it:
-# Pelk's version, as project() in CMakeLists.txt gives it, and zip archives
-# that hold the same bytes each time they are made.
+# Pelk's version, as project() in CMakeLists.txt gives it, what cmake
+# --install lays out, and zip archives that hold the same bytes each time
+# they are made.
 pelk_checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 PELK_VERSION=$(sed -n 's/^project(pelk VERSION \([^ )]*\).*/\1/p' "$pelk_checkout/CMakeLists.txt")
 [ -n "$PELK_VERSION" ] || { echo "no version in project() of CMakeLists.txt" >&2; return 1; }
 # The RPM's recipe, named as rpmbuild and Fedora name one: after the package,
 # with rpm's own suffix.
 PELK_RPM_RECIPE=packaging/rpm/pelk.spec
+
+# What cmake --install lays out below its prefix, for the checks of the
+# packages: Pelk's AppStream id and the icon's sizes as cmake/install.cmake
+# sets them, and the files.
+pelk_install_set() { sed -n "s/^set($1 \(.*\))\$/\1/p" "$pelk_checkout/cmake/install.cmake"; }
+PELK_APP_ID=$(pelk_install_set PELK_APP_ID)
+read -ra PELK_ICON_SIZES <<<"$(pelk_install_set PELK_ICON_SIZES)"
+[ -n "$PELK_APP_ID" ] && [ ${#PELK_ICON_SIZES[@]} -gt 0 ] ||
+  { echo "no PELK_APP_ID or PELK_ICON_SIZES in cmake/install.cmake" >&2; return 1; }
+PELK_INSTALLED_FILES=(bin/pelk share/man/man1/pelk.1 "share/applications/$PELK_APP_ID.desktop"
+  "share/metainfo/$PELK_APP_ID.metainfo.xml" "share/icons/hicolor/scalable/apps/$PELK_APP_ID.svg"
+  share/doc/pelk/LICENSE share/doc/pelk/README.md share/doc/pelk/changelog)
+for size in "${PELK_ICON_SIZES[@]}"; do
+  PELK_INSTALLED_FILES+=("share/icons/hicolor/${size}x$size/apps/$PELK_APP_ID.png")
+done
+unset size
 
 # The time every file of a release carries: SOURCE_DATE_EPOCH where it is
 # set, else the date of debian/changelog's last entry, which
