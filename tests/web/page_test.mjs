@@ -463,9 +463,13 @@ async function test_app(browser) {
     server.closeAllConnections();
     await page.raw.setOfflineMode(true);
     await page.set_files("input", path.join(work, "small.bin"));
+    const sharing = Date.now();
     await Promise.all([page.raw.waitForNavigation({timeout: 60000}), page.evaluate(() => document.forms[0].submit())]);
     await module_ready(page);
     await wait_shown(page, "small.bin");
+    const time = await page.evaluate(() => Module.pelkFile.lastModified);
+    check(time >= sharing && time <= Date.now(), "a shared file's time is the moment it was shared",
+          JSON.stringify({sharing, time}));
     await page.press("shift-down");
     await expect_picture(page, "small.bin", ["shift-down"], "offline, a file shared opens as a file chosen does");
     const after = await page.evaluate(async () => ({search: location.search, caches: await caches.keys()}));

@@ -869,6 +869,12 @@ async function linked_views(browser, url) {
       check(await hash_of(page) === "#" + address && await page.evaluate(() => document.getElementById("back").hidden),
             `${label}: opened from a link, the address holds the view that the keys reach, and offers nothing`,
             await hash_of(page));
+      // An address typed in while the file is shown takes it there.
+      if (!link) {
+        await page.evaluate(() => { location.hash = "#10,raw2,256"; });
+        await expect_picture(page, file, snapshot_keys(["2", ...Array(16).fill("+")]),
+                             `${label}: an address typed in goes to its view`);
+      }
       // Only the first file opened goes to the link's view.
       await escape(page);
       await choose(page, path.join(work, "small.bin"));
