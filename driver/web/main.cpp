@@ -288,10 +288,10 @@ uint32_t format_key(ViewMode of, uint32_t format)
     return of == MODE_TILE ? tile_formats[format].key : raw_formats[format].key;
 }
 
-const char* address_name(ViewMode of, uint32_t format)
+const char* address_name(ViewMode of, uint32_t key)
 {
     for (const AddressName& entry : address_names)
-        if (entry.mode == of && entry.key == format_key(of, format))
+        if (entry.mode == of && entry.key == key)
             return entry.name;
     return "";
 }
@@ -369,14 +369,12 @@ struct ViewTold {
 // After a frame: tells the page of the view when it changed since told.
 void tell_view_when_changed(const ViewerState& viewer, ViewTold* told)
 {
-    const bool tile = mode == MODE_TILE;
-    const uint32_t format = tile ? current_tile_format : current_raw_format;
     const CurrentFormat current = current_format();
     const ViewTold now = {viewer.offset, current.name, *current.width};
     if (told->name == now.name && told->offset == now.offset && told->width == now.width)
         return;
     *told = now;
-    tell_view(now.offset, now.name, now.width, address_name(mode, format));
+    tell_view(now.offset, now.name, now.width, address_name(mode, current.tile ? current.tile->key : current.raw->key));
 }
 
 // The desktop's loop, but a turn takes every key that came since the last
