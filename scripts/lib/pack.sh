@@ -109,13 +109,16 @@ pelk_debian_version() { dpkg-parsechangelog -l "$pelk_checkout/debian/changelog"
 # (DEB_BUILD_OPTIONS, as Debian pairs them). What is built goes into DIR;
 # the build's log into DIR/build.log, whose end is shown where the build
 # fails. dpkg-buildflags puts DIR's path into the compiler's flags, which
-# split at spaces: DIR is to have none.
+# split at spaces: DIR is to have none. dpkg-buildpackage runs through the
+# command of pelk_debian_runner, where one is set (scripts/test-debian's
+# runs it in a root of its own).
+pelk_debian_runner=()
 pelk_debian_package() {
   local tarball=$1 dir=$2 profiles=$3 options=parallel=4
   shift 3
   [[ ,$profiles, != *,nocheck,* ]] || options+=" nocheck"
   pelk_debian_source "$tarball" "$dir"
   (cd "$dir/pelk-$PELK_VERSION" &&
-    DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc ${profiles:+"-P$profiles"} "$@") \
+    DEB_BUILD_OPTIONS=$options "${pelk_debian_runner[@]}" dpkg-buildpackage -us -uc ${profiles:+"-P$profiles"} "$@") \
     >"$dir/build.log" 2>&1 || { tail -40 "$dir/build.log"; return 1; }
 }
