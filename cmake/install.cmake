@@ -3,31 +3,10 @@
 # metainfo, these three named after Pelk's AppStream id, and the documents.
 # Distributions compress the manual page and the changelog themselves.
 include(GNUInstallDirs)
-# The project's home, pelk.example.org, reversed: the id software centres,
-# icon themes and desktop entries know Pelk by.
-set(PELK_APP_ID org.example.pelk)
 set(PELK_ICON_SIZES 16 32 48 64 128 256 512)
 
-# The icons are drawn from Pelk's font by a tool that runs on the build
-# machine: a cross build has it built by that machine's compiler.
-if(CMAKE_CROSSCOMPILING)
-  find_program(PELK_BUILD_CXX NAMES c++ g++ clang++ DOC "The build machine's C++ compiler, for the icon tool")
-  if(NOT PELK_BUILD_CXX)
-    message(FATAL_ERROR "No C++ compiler for the build machine (c++, g++ or clang++) to build the icon tool")
-  endif()
-  set(icon_sources tools/icon.cpp core/render/font.cpp platform/sdl/palette.cpp)
-  set(icon_tool ${CMAKE_BINARY_DIR}/pelk_icon_for_build)
-  add_custom_command(OUTPUT ${icon_tool}
-    COMMAND ${PELK_BUILD_CXX} -std=c++20 -O2 -I${PROJECT_SOURCE_DIR} ${icon_sources} -o ${icon_tool}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    DEPENDS ${icon_sources} VERBATIM)
-  set(icon_depends ${icon_tool})
-else()
-  add_executable(pelk_icon tools/icon.cpp)
-  target_link_libraries(pelk_icon PRIVATE pelk_core pelk_surface)
-  set(icon_tool $<TARGET_FILE:pelk_icon>)
-  set(icon_depends pelk_icon)
-endif()
+# The icons, drawn at build time by the icon tool.
+include(cmake/icon-tool.cmake)
 set(icons ${CMAKE_BINARY_DIR}/icons)
 set(icon_arguments ${icons}/scalable/${PELK_APP_ID}.svg)
 set(icon_outputs ${icon_arguments})
@@ -52,9 +31,19 @@ add_custom_command(OUTPUT ${metainfo}
   VERBATIM)
 add_custom_target(pelk_data ALL DEPENDS ${icon_outputs} ${metainfo})
 
+# The desktop entry: the window's class, and the file types of data/rom-types
+# (TYPE EXTENSION... a line, # comments), which the page's manifest takes too.
+set(rom_types ${PROJECT_SOURCE_DIR}/data/rom-types)
+file(STRINGS ${rom_types} PELK_MIME_TYPES REGEX "^[^#]")
+list(TRANSFORM PELK_MIME_TYPES REPLACE "[ \t].*" "")
+list(JOIN PELK_MIME_TYPES ";" PELK_MIME_TYPES)
+set(desktop_entry ${CMAKE_BINARY_DIR}/${PELK_APP_ID}.desktop)
+configure_file(data/${PELK_APP_ID}.desktop.in ${desktop_entry} @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${rom_types})
+
 install(TARGETS pelk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/pelk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES data/${PELK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${desktop_entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${icons}/scalable/${PELK_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size IN LISTS PELK_ICON_SIZES)

@@ -140,9 +140,21 @@ desktop)
   out=$(desktop-file-validate "$entry" 2>&1) || { echo "$out"; exit 1; }
   [ -z "$out" ] || { echo "$out"; exit 1; }
   # Offered by "Open with", which passes the file, but not in the menus: Pelk
-  # shows nothing without a file.
-  for line in 'Exec=pelk %f' 'Terminal=false' 'NoDisplay=true' 'MimeType=application/octet-stream;' "Icon=$id"; do
+  # shows nothing without a file. Its window's class is Pelk's id (see
+  # tests/window/desktop.sh).
+  for line in 'Exec=pelk %f' 'Terminal=false' 'NoDisplay=true' "Icon=$id" "StartupWMClass=$id"; do
     grep -qxF -- "$line" "$entry" || { echo "$id.desktop lacks: $line"; exit 1; }
+  done
+  # Its file types are those of data/rom-types, in order, each one that the
+  # system's MIME database has by that name.
+  types=$(sed -n 's/^MimeType=//p' "$entry" | tr ';' '\n' | sed '/^$/d')
+  listed=$(awk '!/^#/ && NF {print $1}' "$source/data/rom-types")
+  [ "$types" = "$listed" ] ||
+    { echo "the entry's types (+), data/rom-types' (-):"; diff <(echo "$listed") <(echo "$types"); exit 1; }
+  database=/usr/share/mime/packages/freedesktop.org.xml
+  [ -f "$database" ] || { echo "skipped: the types against the MIME database, for there is no $database"; exit 77; }
+  for type in $types; do
+    grep -qF "<mime-type type=\"$type\">" "$database" || { echo "$database has no type $type"; exit 1; }
   done
   ;;
 icons)

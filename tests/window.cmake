@@ -32,8 +32,17 @@ add_test(NAME window.look COMMAND bash ${window_tests}/look.sh $<TARGET_FILE:pel
 # It starts first (COST), so that the other tests run beside it, not after it.
 set_tests_properties(window.look PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 LABELS long TIMEOUT 600 SKIP_RETURN_CODE 77
                      COST 1000)
+# The window's icon and class, as the desktop entry names it.
+add_executable(pelk_window_icon ${CMAKE_CURRENT_LIST_DIR}/window/window_icon.cpp)
+target_link_libraries(pelk_window_icon PRIVATE X11::X11 PNG::PNG)
+foreach(how icon class user_class)
+  add_test(NAME window.desktop_${how}
+           COMMAND bash ${window_tests}/desktop.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_window_icon>
+                   $<TARGET_FILE:pelk_icon> ${CMAKE_BINARY_DIR}/${PELK_APP_ID}.desktop ${how})
+endforeach()
 foreach(how default user_opengl)
   add_test(NAME window.renderer_${how} COMMAND bash ${window_tests}/renderer.sh $<TARGET_FILE:pelk> ${how})
 endforeach()
 set_tests_properties(window.quit_escape window.quit_close window.block_device window.frames window.renderer_default
-                     window.renderer_user_opengl PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 TIMEOUT 240 SKIP_RETURN_CODE 77)
+                     window.renderer_user_opengl window.desktop_icon window.desktop_class window.desktop_user_class
+                     PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=x11 TIMEOUT 240 SKIP_RETURN_CODE 77)

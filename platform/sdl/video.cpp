@@ -1,3 +1,4 @@
+#include "core/render/icon.h"
 #include "platform/sdl/caption.h"
 #include "platform/sdl/palette.h"
 #include "platform/sdl/platform.h"
@@ -34,8 +35,27 @@ static uint32_t video_mode_flags()
     });
     return SDL_SWSURFACE | SDL_HWPALETTE;
 }
+
+// The page's own icon stands for Pelk; Emscripten's SDL has no window icon.
+static void set_icon(const SDL_Color*) {}
 #else
 static uint32_t video_mode_flags() { return SDL_SWSURFACE; }
+
+// Pelk's icon for the window manager, the taskbar and the window switcher, in
+// the window's palette. SDL 1.2 takes it before the video mode is set, and
+// keeps a copy of its own.
+static void set_icon(const SDL_Color* colours)
+{
+    constexpr int SIZE = 32;
+    uint8_t pixels[SIZE * SIZE];
+    icon_draw(SIZE, SIZE / ICON_CELLS, pixels);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceFrom(pixels, SIZE, SIZE, 8, SIZE, 0, 0, 0, 0);
+    if (!icon)
+        return;
+    SDL_SetColors(icon, const_cast<SDL_Color*>(colours), 0, 256);
+    SDL_WM_SetIcon(icon, nullptr);
+    SDL_FreeSurface(icon);
+}
 #endif
 
 static_assert(sizeof(SDL_Color) == sizeof(PaletteEntry));
@@ -92,19 +112,26 @@ constexpr ScreenDriver screen_drivers[] = {
     {"SDL_VIDEODRIVER=cocoa", nullptr},    {"SDL_VIDEODRIVER=quartz", nullptr},
 };
 
-// sdl12-compat hands the software surface to an SDL 2 renderer, OpenGL by
-// default, which brings a driver, its threads and tens of MiB for what is a
-// copy of pixels. These have SDL 2 write them into the window's own
-// framebuffer instead; both are needed, as either alone still starts OpenGL.
-// A setting the user made stands. Other SDL 1.2s ignore them.
-struct SoftwareHint {
-    const char* name;    // SDL 2 hint, as the environment names it
+// A setting of SDL's environment that Pelk makes where the user made none.
+struct DefaultSetting {
+    const char* name;    // the variable
     const char* setting; // the same with its value, as putenv takes it
 };
-constexpr SoftwareHint software_hints[] = {
+
+// sdl12-compat hands the software surface to an SDL 2 renderer, OpenGL by
+// default, which brings a driver, its threads and tens of MiB for what is a
+// copy of pixels. These SDL 2 hints have SDL 2 write them into the window's
+// own framebuffer instead; both are needed, as either alone still starts
+// OpenGL. Other SDL 1.2s ignore them.
+constexpr DefaultSetting software_hints[] = {
     {"SDL_RENDER_DRIVER", "SDL_RENDER_DRIVER=software"},
     {"SDL_FRAMEBUFFER_ACCELERATION", "SDL_FRAMEBUFFER_ACCELERATION=0"},
 };
+
+// The window's class (X11's WM_CLASS) is Pelk's id, which the desktop entry
+// names as its StartupWMClass, so that a desktop ties the window to the entry
+// and its icon; both SDL 1.2s would take the program's file name.
+constexpr DefaultSetting window_class = {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_X11_WMCLASS=" PELK_APP_ID};
 
 bool is_set(const char* variable)
 {
@@ -112,14 +139,20 @@ bool is_set(const char* variable)
     return value && *value;
 }
 
+void set_default(const DefaultSetting& setting)
+{
+    if (!is_set(setting.name))
+        SDL_putenv(const_cast<char*>(setting.setting));
+}
+
 } // namespace
 
 int platform_init()
 {
     quit_signals_catch();
-    for (const SoftwareHint& hint : software_hints)
-        if (!is_set(hint.name))
-            SDL_putenv(const_cast<char*>(hint.setting));
+    for (const DefaultSetting& hint : software_hints)
+        set_default(hint);
+    set_default(window_class);
     if (is_set("SDL_VIDEODRIVER")) {
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
@@ -149,14 +182,15 @@ const char* platform_build_name() { return "Win32/SDL"; }
 
 int video_open(const char* file_name)
 {
+    const auto* colours = reinterpret_cast<const SDL_Color*>(screen_palette.data());
+    set_icon(colours);
     video_surface = SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 8, video_mode_flags());
     if (!video_surface) {
         std::fprintf(stderr, "SDL_SetVideoMode failed: %s\n", SDL_GetError());
         return 1;
     }
     clear_surface();
-    SDL_SetPalette(video_surface, SDL_PHYSPAL,
-                   const_cast<SDL_Color*>(reinterpret_cast<const SDL_Color*>(screen_palette.data())), 0, 256);
+    SDL_SetPalette(video_surface, SDL_PHYSPAL, const_cast<SDL_Color*>(colours), 0, 256);
     set_caption(file_name);
     SDL_EnableUNICODE(1);
     SDL_EnableKeyRepeat(KEY_REPEAT_DELAY, KEY_REPEAT_INTERVAL);

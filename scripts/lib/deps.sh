@@ -202,16 +202,18 @@ PELK_BUILD_PACKAGES=(cmake g++ make pkg-config "$(pelk_sdl_package)")
 PELK_DEBIAN_PACKAGES=(build-essential debhelper dpkg-dev pkgconf libgtest-dev libpng-dev libx11-dev)
 # What the tests use besides the build: GoogleTest, libpng and libX11 for the
 # tools, Xvfb and friends for the window tests, valgrind, clang for the fuzzers,
-# the checkers of the manual page, desktop entry, AppStream metainfo
-# (AppStream's and appstream-glib's, and the catalogue composed of it, whose
-# compose reads the scalable icon through GdkPixbuf's SVG loader in
-# librsvg2-common) and Debian package, the Debian
-# package's build (so all of debian/control's build dependencies are here,
+# the checkers of the manual page, desktop entry (and the MIME database that
+# its types are checked against), AppStream metainfo (AppStream's and
+# appstream-glib's, and the catalogue composed of it, whose compose reads the
+# scalable icon through GdkPixbuf's SVG loader in librsvg2-common) and Debian
+# package, the Debian package's build (so all of debian/control's build
+# dependencies are here,
 # as package.builddeps checks), rpm's reader of the RPM's recipe, zip, and GNU
 # time for each stage's largest process.
 PELK_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libpng-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils valgrind clang libclang-rt-dev
-  man-db desktop-file-utils appstream appstream-util appstream-compose librsvg2-common "${PELK_DEBIAN_PACKAGES[@]}"
+  man-db desktop-file-utils shared-mime-info appstream appstream-util appstream-compose librsvg2-common
+  "${PELK_DEBIAN_PACKAGES[@]}"
   file lintian rpm zip unzip time)
 # A release besides the builds of scripts/web and scripts/build-windows: the
 # Debian package's tools, zip, git for the commit's time; and for its check,

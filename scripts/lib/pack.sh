@@ -11,13 +11,14 @@ PELK_VERSION=$(sed -n 's/^project(pelk VERSION \([^ )]*\).*/\1/p' "$pelk_checkou
 PELK_RPM_RECIPE=packaging/rpm/pelk.spec
 
 # What cmake --install lays out below its prefix, for the checks of the
-# packages: Pelk's AppStream id and the icon's sizes as cmake/install.cmake
-# sets them, and the files.
-pelk_install_set() { sed -n "s/^set($1 \(.*\))\$/\1/p" "$pelk_checkout/cmake/install.cmake"; }
-PELK_APP_ID=$(pelk_install_set PELK_APP_ID)
-read -ra PELK_ICON_SIZES <<<"$(pelk_install_set PELK_ICON_SIZES)"
+# packages: Pelk's AppStream id as CMakeLists.txt sets it (the window's class
+# is it too), the icon's sizes as cmake/install.cmake does, and the files.
+# pelk_cmake_set FILE VARIABLE
+pelk_cmake_set() { sed -n "s/^set($2 \(.*\))\$/\1/p" "$pelk_checkout/$1"; }
+PELK_APP_ID=$(pelk_cmake_set CMakeLists.txt PELK_APP_ID)
+read -ra PELK_ICON_SIZES <<<"$(pelk_cmake_set cmake/install.cmake PELK_ICON_SIZES)"
 [ -n "$PELK_APP_ID" ] && [ ${#PELK_ICON_SIZES[@]} -gt 0 ] ||
-  { echo "no PELK_APP_ID or PELK_ICON_SIZES in cmake/install.cmake" >&2; return 1; }
+  { echo "no PELK_APP_ID in CMakeLists.txt or no PELK_ICON_SIZES in cmake/install.cmake" >&2; return 1; }
 PELK_INSTALLED_FILES=(bin/pelk share/man/man1/pelk.1 "share/applications/$PELK_APP_ID.desktop"
   "share/metainfo/$PELK_APP_ID.metainfo.xml" "share/icons/hicolor/scalable/apps/$PELK_APP_ID.svg"
   share/doc/pelk/LICENSE share/doc/pelk/README.md share/doc/pelk/changelog)
