@@ -16,7 +16,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "${PELK_WINDOWS_DEPS}/lib/pkgconfig")
 
 # No DLLs of the compiler's to ship: its run-time libraries go into each
-# program, so pelk.exe needs only SDL.dll and what Windows has.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic")
+# program, so pelk.exe needs only SDL.dll and what Windows has. Only what a
+# program uses of them: the whole of winpthreads would bring its version
+# resource, which would stand beside the program's own.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PELK_WINDOWS_DEPS)

@@ -236,6 +236,6 @@ PELK_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver ninja-build)
 command -v npm >/dev/null || PELK_WEB_TEST_PACKAGES+=(npm)
 # The Windows build: MinGW-w64, Wine to run what it builds, Debian's archive
 # keyring and dpkg-source for SDL's source package, zip; GoogleTest's source
-# for the tests.
+# for the tests, and icoutils to read pelk.exe's resources.
 PELK_WINDOWS_PACKAGES=(cmake make pkg-config g++-mingw-w64-x86-64 wine wine64 debian-archive-keyring dpkg-dev zip
-  unzip googletest)
+  unzip googletest icoutils)
