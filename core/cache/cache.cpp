@@ -10,36 +10,30 @@ uint64_t buffer_bytes() { return uint64_t(page_count) * PAGE_SIZE; }
 
 } // namespace
 
-int cache_open()
+int page_memory_open()
 {
-    if (pages_open())
-        return 1;
     // All zero from the start, so the tail behind the file's last byte is
     // zero, and costing no memory until a page is read.
     page_buffer = memory_reserve(buffer_bytes());
-    return page_buffer ? 0 : pages_out_of_memory();
+    return page_buffer ? 0 : 1;
 }
 
-int cache_ensure_page(uint32_t page)
+uint8_t* page_memory_take(uint32_t page, uint32_t gone)
 {
-    if (page >= page_count || page_resident(page))
-        return 0;
-    const uint32_t gone = page_let_go(page);
     if (gone != NO_PAGE)
         memory_decommit(cache_page_memory(gone), PAGE_SIZE);
-    uint8_t* destination = cache_page_memory(page);
+    uint8_t* memory = cache_page_memory(page);
     // The system could not give the page memory after all.
-    if (memory_commit(destination, PAGE_SIZE))
-        return page_memory_lost();
-    page_read(page, destination);
-    return 0;
+    return memory_commit(memory, PAGE_SIZE) ? nullptr : memory;
 }
+
+// A range across two pages is contiguous in the buffer as it is.
+void page_memory_filled(uint32_t) {}
 
 uint8_t* cache_page_memory(uint32_t page) { return page_buffer + uint64_t(page) * PAGE_SIZE; }
 
-void cache_close()
+void page_memory_close()
 {
-    pages_close();
     memory_release(page_buffer, buffer_bytes());
     page_buffer = nullptr;
 }

@@ -19,42 +19,36 @@ uint8_t** slots; // one per page, null until the page is read
 
 } // namespace
 
-int cache_open()
+int page_memory_open()
 {
-    if (pages_open())
-        return 1;
     slots = static_cast<uint8_t**>(std::calloc(page_count, sizeof *slots));
-    return slots ? 0 : pages_out_of_memory();
+    return slots ? 0 : 1;
 }
 
-int cache_ensure_page(uint32_t page)
+uint8_t* page_memory_take(uint32_t page, uint32_t gone)
 {
-    if (page >= page_count || page_resident(page))
-        return 0;
-    const uint32_t gone = page_let_go(page);
-    uint8_t* slot = nullptr;
-    if (gone != NO_PAGE)
-        std::swap(slot, slots[gone]);
-    else
-        slot = static_cast<uint8_t*>(std::malloc(2 * size_t(PAGE_SIZE)));
-    if (!slot)
-        return page_memory_lost();
-    page_read(page, slot);
+    uint8_t* slot = gone != NO_PAGE ? std::exchange(slots[gone], nullptr)
+                                    : static_cast<uint8_t*>(std::malloc(2 * size_t(PAGE_SIZE)));
     slots[page] = slot;
+    return slot;
+}
+
+// The copy of the next page behind the page's bytes, and of the page behind
+// those of the page before.
+void page_memory_filled(uint32_t page)
+{
     if (page + 1 < page_count && slots[page + 1])
-        std::memcpy(slot + PAGE_SIZE, slots[page + 1], PAGE_SIZE);
+        std::memcpy(slots[page] + PAGE_SIZE, slots[page + 1], PAGE_SIZE);
     if (page > 0 && slots[page - 1])
-        std::memcpy(slots[page - 1] + PAGE_SIZE, slot, PAGE_SIZE);
-    return 0;
+        std::memcpy(slots[page - 1] + PAGE_SIZE, slots[page], PAGE_SIZE);
 }
 
 uint8_t* cache_page_memory(uint32_t page) { return slots[page]; }
 
-void cache_close()
+void page_memory_close()
 {
     for (uint32_t page = 0; page < page_count; ++page)
         std::free(slots[page]);
     std::free(slots);
     slots = nullptr;
-    pages_close();
 }

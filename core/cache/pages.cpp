@@ -1,6 +1,5 @@
-#include "core/cache/pages.h"
-
 #include "core/cache/cache.h"
+#include "core/cache/pages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,8 +28,29 @@ uint32_t* held;
 uint32_t held_count;
 uint32_t held_limit;
 
-} // namespace
+// Closes the file and frees what pages_open allocated.
+void pages_close()
+{
+    std::fclose(cache_file);
+    cache_file = nullptr;
+    std::free(page_bitmap);
+    page_bitmap = nullptr;
+    std::free(page_used);
+    page_used = nullptr;
+    std::free(held);
+    held = nullptr;
+}
 
+// Closes everything pages_open opened, says "Out of memory" and returns 1.
+int pages_out_of_memory()
+{
+    pages_close();
+    std::fputs("Out of memory\n", stderr);
+    return 1;
+}
+
+// Measures cache_file and allocates page_bitmap and the budget's records; on
+// failure closes the file, says why and returns 1.
 int pages_open()
 {
     // A 64-bit position, so that a file of 5 GiB is not taken for 1 GiB.
@@ -55,6 +75,9 @@ int pages_open()
     return page_bitmap && page_used && held ? 0 : pages_out_of_memory();
 }
 
+// When the budget is full and the coming page takes a slot (any but the
+// spare page): the page fetched least recently, no longer resident, whose
+// memory the cache takes back or gives to the coming page; otherwise NO_PAGE.
 uint32_t page_let_go(uint32_t coming)
 {
     if (held_count < held_limit || coming + 1 == page_count)
@@ -69,6 +92,8 @@ uint32_t page_let_go(uint32_t coming)
     return page;
 }
 
+// Reads the page's bytes below file_size into destination, zeros the rest of
+// its PAGE_SIZE bytes and marks it resident, as the most recently fetched.
 void page_read(uint32_t page, uint8_t* destination)
 {
     const uint64_t start = uint64_t(page) * PAGE_SIZE;
@@ -91,6 +116,37 @@ void page_read(uint32_t page, uint8_t* destination)
     // the budget's reach.
     if (page + 1 < page_count)
         held[held_count++] = page;
+}
+
+// Memory for a page could not be had: says "Out of memory" the first time,
+// sets cache_failed and returns 1.
+int page_memory_lost()
+{
+    if (!cache_failed)
+        std::fputs("Out of memory\n", stderr);
+    cache_failed = true;
+    return 1;
+}
+
+} // namespace
+
+int cache_open()
+{
+    if (pages_open())
+        return 1;
+    return page_memory_open() ? pages_out_of_memory() : 0;
+}
+
+int cache_ensure_page(uint32_t page)
+{
+    if (page >= page_count || page_resident(page))
+        return 0;
+    uint8_t* memory = page_memory_take(page, page_let_go(page));
+    if (!memory)
+        return page_memory_lost();
+    page_read(page, memory);
+    page_memory_filled(page);
+    return 0;
 }
 
 void cache_hold(uint64_t begin, uint64_t end)
@@ -124,29 +180,8 @@ const uint8_t* cache_fetch(uint32_t offset, uint32_t length)
     return cache_page_memory(offset >> 16) + (offset & (PAGE_SIZE - 1));
 }
 
-void pages_close()
+void cache_close()
 {
-    std::fclose(cache_file);
-    cache_file = nullptr;
-    std::free(page_bitmap);
-    page_bitmap = nullptr;
-    std::free(page_used);
-    page_used = nullptr;
-    std::free(held);
-    held = nullptr;
-}
-
-int pages_out_of_memory()
-{
+    page_memory_close();
     pages_close();
-    std::fputs("Out of memory\n", stderr);
-    return 1;
-}
-
-int page_memory_lost()
-{
-    if (!cache_failed)
-        std::fputs("Out of memory\n", stderr);
-    cache_failed = true;
-    return 1;
 }

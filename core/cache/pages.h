@@ -1,26 +1,21 @@
-// What the two page caches share: measuring the file, reading one page into
-// memory, and finding a range's pages. Where a page's memory lives is up to
-// each cache: one reserved buffer (cache.cpp) or a store of the pages read
-// (page_store.cpp).
+// What each page cache does with the memory of its pages: one reserved
+// buffer (cache.cpp) or a store of the pages read (page_store.cpp).
+// pages.cpp, which the two share, measures the file, reads its pages, keeps
+// the record of those held and answers the cache's calls; it calls these,
+// and they call nothing of it back.
 #pragma once
 #include <cstdint>
 
 constexpr uint32_t NO_PAGE = UINT32_MAX;
 
-// Measures cache_file and allocates page_bitmap and the budget's records; on
-// failure closes the file, says why and returns 1.
-int pages_open();
-// When the budget is full and the coming page takes a slot (any but the
-// spare page): the page fetched least recently, no longer resident, whose
-// memory the cache takes back or gives to the coming page; otherwise NO_PAGE.
-uint32_t page_let_go(uint32_t coming);
-// Reads the page's bytes below file_size into destination, zeros the rest of
-// its PAGE_SIZE bytes and marks it resident, as the most recently fetched.
-void page_read(uint32_t page, uint8_t* destination);
-// Closes the file and frees what pages_open allocated.
-void pages_close();
-// Closes everything pages_open opened, says "Out of memory" and returns 1.
-int pages_out_of_memory();
-// Memory for a page could not be had: says "Out of memory" the first time,
-// sets cache_failed and returns 1.
-int page_memory_lost();
+// Once the file is measured (page_count): where its pages will go; 1 when
+// that memory cannot be had.
+int page_memory_open();
+// Memory for the page's PAGE_SIZE bytes, which are read into it next, in
+// place of page gone's (NO_PAGE: none), which has been let go; null where
+// none can be had.
+uint8_t* page_memory_take(uint32_t page, uint32_t gone);
+// The page's bytes are read into its memory.
+void page_memory_filled(uint32_t page);
+// Gives back all the memory of the pages.
+void page_memory_close();
