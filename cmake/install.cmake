@@ -6,7 +6,6 @@ include(GNUInstallDirs)
 set(PELK_ICON_SIZES 16 32 48 64 128 256 512)
 
 # The icons, drawn at build time by the icon tool.
-include(cmake/icon-tool.cmake)
 set(icons ${CMAKE_BINARY_DIR}/icons)
 set(icon_arguments ${icons}/scalable/${PELK_APP_ID}.svg)
 set(icon_outputs ${icon_arguments})

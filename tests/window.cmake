@@ -38,7 +38,7 @@ target_link_libraries(pelk_window_icon PRIVATE X11::X11 PNG::PNG)
 foreach(how icon class user_class)
   add_test(NAME window.desktop_${how}
            COMMAND bash ${window_tests}/desktop.sh $<TARGET_FILE:pelk> $<TARGET_FILE:pelk_window_icon>
-                   $<TARGET_FILE:pelk_icon> ${CMAKE_BINARY_DIR}/${PELK_APP_ID}.desktop ${how})
+                   ${icon_tool} ${CMAKE_BINARY_DIR}/${PELK_APP_ID}.desktop ${how})
 endforeach()
 foreach(how default user_opengl)
   add_test(NAME window.renderer_${how} COMMAND bash ${window_tests}/renderer.sh $<TARGET_FILE:pelk> ${how})
